@@ -1,0 +1,17 @@
+// Opening the ports on this host's devices.
+#pragma once
+
+#include "port/open_port.h"
+#include "port/parallel_rule.h"
+
+namespace qv {
+
+class HostPortOpener final : public PortOpener {
+public:
+    std::unique_ptr<OpenPort> open(PortName port) override;
+
+private:
+    PrinterUnitState lpt1_;  // lives for the whole run
+};
+
+}  // namespace qv

@@ -1,0 +1,70 @@
+#include "main/menu_loop.h"
+
+#include <optional>
+#include <string>
+
+#include "pcl/fixed_commands.h"
+#include "port/printer_channel.h"
+#include "screen/menu_screen.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr char kF1 = ';';
+
+// The command for an upper-case key, if the key sends one.
+std::optional<std::string> command_for(std::string_view key)
+{
+    if (auto command = fixed_command(key))
+        return command;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& settings)
+{
+    for (;;) {
+        const std::string raw_key(1, static_cast<char>(console.get_key()));
+        const std::string key = upper_case(raw_key);
+        if (key.front() == kEsc)
+            break;
+
+        std::optional<std::string> command;
+        if (key.front() == kF1)
+            command = std::string(kTestLine);
+        else
+            command = command_for(key);
+
+        if (command && !command->empty())
+            send_command(ports, settings.port, *command, raw_key.front() == kF1);
+
+        console.move_cursor(23, 3);
+        console.write_text(repeat_char(32, 32));
+    }
+    console.set_colour(7, 0);
+    console.clear_screen();
+}
+
+int run_program(Console& console, PortOpener& ports, ReportOutput& output,
+                std::string_view command_line_text)
+{
+    StartupSettings settings;
+    read_startup_options(command_line_text, settings);
+    try {
+        paint_menu(console, settings.colours);
+        run_menu_loop(console, ports, settings);
+        console.flush();
+        return 0;
+    } catch (const FatalError& error) {
+        return report_fatal_error(error, console, output);
+    } catch (const InputEnded&) {
+        // The menu stays on the screen as it is.
+        console.flush();
+        return 0;
+    }
+}
+
+}  // namespace qv

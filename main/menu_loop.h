@@ -1,0 +1,24 @@
+// The whole life of the program after start-up: paint the menu, then turn
+// key presses into printer commands until Esc.
+#pragma once
+
+#include <string_view>
+
+#include "main/startup_options.h"
+#include "port/fatal_report.h"
+#include "port/open_port.h"
+#include "screen/console.h"
+
+namespace qv {
+
+inline constexpr std::string_view kTestLine = "Please support the Shareware concept!";
+
+// Runs the program on the console and returns its exit status: 0 for Esc
+// and for the end of redirected input, the error code after a failure.
+int run_program(Console& console, PortOpener& ports, ReportOutput& output,
+                std::string_view command_line_text);
+
+// One key at a time until Esc; throws FatalError or InputEnded.
+void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& settings);
+
+}  // namespace qv

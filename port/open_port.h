@@ -1,0 +1,38 @@
+// A printer port while a command is being sent through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "port/port_name.h"
+
+namespace qv {
+
+// One byte at a time to a host device. Failures throw FatalError.
+class ByteDevice {
+public:
+    virtual ~ByteDevice() = default;
+    virtual void write_byte(std::uint8_t byte) = 0;
+    // Gives the device back. Never fails.
+    virtual void close() noexcept = 0;
+};
+
+// An opened port with its own byte rule and line end.
+class OpenPort {
+public:
+    virtual ~OpenPort() = default;
+    virtual void write_text(std::string_view text) = 0;
+    virtual void write_line_end() = 0;
+    // Gives the port back; never fails. Also run when a write failed.
+    virtual void close() noexcept = 0;
+};
+
+class PortOpener {
+public:
+    virtual ~PortOpener() = default;
+    // Opens the port or throws FatalError; nothing is written on opening.
+    virtual std::unique_ptr<OpenPort> open(PortName port) = 0;
+};
+
+}  // namespace qv

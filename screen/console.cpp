@@ -1,0 +1,74 @@
+#include "screen/console.h"
+
+#include "port/fatal_error.h"
+
+namespace qv {
+
+void Console::clear_screen()
+{
+    model_.clear();
+    if (key_labels_)
+        model_.fill_row(kScreenRows, key_label_line());
+    model_.move_cursor(1, 1);
+}
+
+void Console::write_text(std::string_view text)
+{
+    display_.text_written(text);
+    model_.write_text(text);
+}
+
+void Console::write_line(std::string_view text)
+{
+    write_text(text);
+    display_.line_ended();
+    model_.new_line();
+}
+
+std::string Console::poll_key()
+{
+    while (auto key = keys_.poll_key()) {
+        if (!key->is_break())
+            return key->bytes;
+    }
+    return {};
+}
+
+KeyChar Console::get_key()
+{
+    flush();
+    for (;;) {
+        const KeyPress key = keys_.wait_key();
+        if (!key.is_break())
+            return static_cast<KeyChar>(key.bytes.back());
+    }
+}
+
+std::string upper_case(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return result;
+}
+
+std::string repeat_char(int count, int code)
+{
+    if (count < 0 || code < 0 || code > 255)
+        throw FatalError(ErrorCode::IllegalFunctionCall, call_sites::console);
+    return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
+}
+
+std::string key_label_line()
+{
+    std::string line;
+    for (int key = 1; key <= 10; ++key) {
+        std::string label = std::to_string(key);
+        label.resize(8, ' ');
+        line += label;
+    }
+    return line;
+}
+
+}  // namespace qv

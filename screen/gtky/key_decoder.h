@@ -1,0 +1,56 @@
+// The key reader's decoder: fed the bytes a terminal sends and the time
+// they arrived, it yields PC key presses. It never reads a descriptor or a
+// clock, so every case is a row in a table test.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "screen/key_source.h"
+
+namespace qv {
+
+using DecoderTime = std::chrono::milliseconds;  // since any fixed moment
+
+struct KeyDecoderConfig {
+    bool utf8 = true;                 // typed characters arrive as UTF-8
+    std::uint8_t erase_char = 127;    // the terminal's VERASE: Backspace
+    std::string term;                 // TERM, for sequences terminals disagree on
+    // Key strings of the running terminal (terminfo) and their PC key
+    // codes; they win over the built-in tables.
+    std::vector<std::pair<std::string, std::uint8_t>> terminal_keys;
+    DecoderTime escape_delay{25};     // how long a lone ESC is held
+};
+
+// The terminfo capabilities for keys and the PC key codes they stand for.
+struct TerminfoKey {
+    const char* capability;
+    std::uint8_t key_code;
+};
+const std::vector<TerminfoKey>& terminfo_key_capabilities();
+
+class KeyDecoder {
+public:
+    explicit KeyDecoder(KeyDecoderConfig config);
+
+    void feed(std::string_view bytes, DecoderTime now);
+    // The next decoded key press, if one is complete at time now. A held
+    // prefix is resolved once its escape delay has run out.
+    std::optional<KeyPress> next(DecoderTime now);
+    // When a held prefix must be resolved, if one is held.
+    std::optional<DecoderTime> deadline() const;
+
+private:
+    KeyDecoderConfig config_;
+    std::string pending_;
+    DecoderTime pending_since_{0};
+    std::deque<KeyPress> ready_;
+};
+
+}  // namespace qv
