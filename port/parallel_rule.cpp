@@ -31,10 +31,10 @@ void ParallelPort::write_text(std::string_view text)
 void ParallelPort::write_line_end()
 {
     write_byte(13);
-    write_byte(10);
+    write_byte(10, true);
 }
 
-void ParallelPort::write_byte(std::uint8_t byte)
+void ParallelPort::write_byte(std::uint8_t byte, bool ends_line)
 {
     if (byte >= 32)
         ++unit_.column;
@@ -43,8 +43,8 @@ void ParallelPort::write_byte(std::uint8_t byte)
     else if (byte == 8 && unit_.column > 0)
         --unit_.column;
 
-    // The line feed of a line end follows the one written after its CR.
-    if (!(byte == 10 && unit_.after_cr))
+    // The line end's own line feed: the one written after its CR stands for it.
+    if (!(byte == 10 && ends_line && unit_.after_cr))
         device_->write_byte(byte);
 
     unit_.after_cr = false;

@@ -28,7 +28,7 @@ public:
     void close() noexcept override;
 
 private:
-    void write_byte(std::uint8_t byte);
+    void write_byte(std::uint8_t byte, bool ends_line = false);
 
     PrinterUnitState& unit_;
     std::uint8_t width_;  // the unit's width as it was at opening

@@ -1,0 +1,112 @@
+// A console with no terminal behind it: key presses come from a script and
+// the screen is only the model. For tests of what the program draws.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "port/fatal_error.h"
+#include "port/fatal_report.h"
+#include "port/open_port.h"
+#include "port/parallel_rule.h"
+#include "screen/console.h"
+
+namespace qv::testing_support {
+
+// Key presses in order; the end of the script is the end of redirected input.
+class ScriptedKeys final : public KeySource {
+public:
+    ScriptedKeys() = default;
+    // Each byte of text is one character key.
+    explicit ScriptedKeys(std::string_view text) { type(text); }
+
+    void type(std::string_view text)
+    {
+        for (char c : text)
+            script_.push_back(KeyPress::character(static_cast<unsigned char>(c)));
+    }
+    void press(KeyPress key) { script_.push_back(key); }
+
+    std::optional<KeyPress> poll_key() override
+    {
+        if (script_.empty())
+            return std::nullopt;
+        KeyPress key = script_.front();
+        script_.pop_front();
+        return key;
+    }
+    KeyPress wait_key() override
+    {
+        if (script_.empty())
+            throw InputEnded{};
+        ++waits_;
+        return *poll_key();
+    }
+    void discard_typed_keys() override
+    {
+        discarded_ += script_.size() > keep_after_discard_ ? script_.size() - keep_after_discard_ : 0;
+        while (script_.size() > keep_after_discard_)
+            script_.pop_front();
+    }
+
+    // Keys that arrive only after a discard, as a person's later key press.
+    void keep_last_on_discard(std::size_t count) { keep_after_discard_ = count; }
+
+    std::size_t remaining() const { return script_.size(); }
+    std::size_t discarded() const { return discarded_; }
+    int waits() const { return waits_; }
+
+private:
+    std::deque<KeyPress> script_;
+    std::size_t keep_after_discard_ = 0;
+    std::size_t discarded_ = 0;
+    int waits_ = 0;
+};
+
+// Standard output as the report sees it, kept in a string.
+class RecordedOutput final : public ReportOutput {
+public:
+    explicit RecordedOutput(bool at_console = false) : at_console_(at_console) {}
+    void write_standard_output(std::string_view bytes) override { text += bytes; }
+    bool at_console() const override { return at_console_; }
+    void pause_before_key_wait() override { ++pauses; }
+
+    std::string text;
+    int pauses = 0;
+
+private:
+    bool at_console_;
+};
+
+// Ports that record what each opening received, and can fail on demand.
+class RecordingPorts final : public PortOpener {
+public:
+    struct Opening {
+        PortName port;
+        std::string bytes;
+        bool closed = false;
+    };
+
+    // The next opening fails with this code after that many bytes.
+    void fail_after(std::size_t bytes, ErrorCode code)
+    {
+        fail_after_ = bytes;
+        fail_code_ = code;
+    }
+    void fail_on_open(ErrorCode code) { open_failure_ = code; }
+
+    std::unique_ptr<OpenPort> open(PortName port) override;
+
+    std::deque<Opening> openings;  // a deque: devices keep pointing at their record
+    PrinterUnitState unit;         // the parallel unit, for the whole run
+
+private:
+    std::optional<std::size_t> fail_after_;
+    ErrorCode fail_code_ = ErrorCode::DeviceIoError;
+    std::optional<ErrorCode> open_failure_;
+};
+
+}  // namespace qv::testing_support

@@ -1,0 +1,98 @@
+#include "screen/console.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scripted_console.h"
+
+namespace qv {
+namespace {
+
+using testing_support::ScriptedKeys;
+
+TEST(ConsoleText, UpperCaseChangesOnlyAToZ)
+{
+    EXPECT_EQ(upper_case(""), "");
+    EXPECT_EQ(upper_case("az`{AZ"), "AZ`{AZ");
+    EXPECT_EQ(upper_case("\x80\xE9\xFF"), "\x80\xE9\xFF");
+}
+
+TEST(ConsoleText, RepeatChar)
+{
+    EXPECT_EQ(repeat_char(0, 65), "");
+    EXPECT_EQ(repeat_char(32, 32), std::string(32, ' '));
+    EXPECT_THROW(repeat_char(-1, 32), FatalError);
+}
+
+TEST(ConsoleKeys, GetKeyGivesTheKeyCodeOfExtendedKeysAndSkipsBreak)
+{
+    NullDisplay display;
+    ScriptedKeys keys;
+    keys.press(KeyPress::extended(59));  // F1
+    keys.press(KeyPress::ctrl_break());
+    keys.press(KeyPress::character(';'));
+    keys.press(KeyPress::extended(72));  // Up
+    keys.press(KeyPress::character(3));  // Ctrl+C is an ordinary key here
+    Console console(display, keys);
+    EXPECT_EQ(console.get_key(), ';');
+    EXPECT_EQ(console.get_key(), ';');
+    EXPECT_EQ(console.get_key(), 'H');
+    EXPECT_EQ(console.get_key(), 3);
+    EXPECT_THROW(console.get_key(), InputEnded);
+}
+
+TEST(ConsoleKeys, PollKeyDropsBreakAndGivesBothBytesOfExtendedKeys)
+{
+    NullDisplay display;
+    ScriptedKeys keys;
+    keys.press(KeyPress::ctrl_break());
+    keys.press(KeyPress::character('x'));
+    keys.press(KeyPress::extended(59));
+    Console console(display, keys);
+    EXPECT_EQ(console.poll_key(), "x");
+    EXPECT_EQ(console.poll_key(), std::string("\0;", 2));
+    EXPECT_EQ(console.poll_key(), "");
+}
+
+TEST(ConsoleScreen, KeyLabelsFillRow25OnClearOnlyWhileOn)
+{
+    NullDisplay display;
+    ScriptedKeys keys;
+    Console console(display, keys);
+    console.set_colour(14, 1);
+    console.clear_screen();
+    EXPECT_EQ(console.model().row_text(25), std::string(80, ' '));
+
+    console.set_key_labels(true);
+    console.clear_screen();
+    EXPECT_EQ(console.model().row_text(25),
+              "1       2       3       4       5       6       7       8       9       10      ");
+    EXPECT_EQ(console.model().row_colours(25).substr(0, 2), "1E");
+    EXPECT_EQ(console.model().cursor(), (CursorPosition{1, 1}));
+}
+
+// A display that records what the console tells it, as a plain one would.
+class RecordingDisplay final : public Display {
+public:
+    void text_written(std::string_view bytes) override { log += bytes; }
+    void line_ended() override { log += "<EOL>"; }
+    void update(const ScreenModel&) override { ++updates; }
+    void set_cursor_style(CursorStyle) override {}
+    std::string log;
+    int updates = 0;
+};
+
+TEST(ConsoleScreen, WritesReachTheDisplayAndGetKeyUpdatesItFirst)
+{
+    RecordingDisplay display;
+    ScriptedKeys keys("k");
+    Console console(display, keys);
+    console.write_line("one");
+    console.write_text("two");
+    EXPECT_EQ(display.log, "one<EOL>two");
+    EXPECT_EQ(display.updates, 0);
+    console.get_key();
+    EXPECT_EQ(display.updates, 1);
+}
+
+}  // namespace
+}  // namespace qv
