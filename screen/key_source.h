@@ -32,6 +32,8 @@ public:
     virtual KeyPress wait_key() = 0;
     // Throws away the key presses already typed.
     virtual void discard_typed_keys() = 0;
+    // False for redirected standard input, whose bytes are keys as they are.
+    virtual bool is_keyboard() const { return true; }
 };
 
 }  // namespace qv
