@@ -1,0 +1,56 @@
+// The host's printer device behind the parallel port: a character device
+// such as Linux's /dev/lp0 or /dev/usb/lp0, one write(2) per byte.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "port/open_port.h"
+
+namespace qv {
+
+// How long a printer may go without taking a byte before it counts as not
+// ready. A blocking write to lp retries for ever and usblp never turns
+// off-line into an error, so the wait is ours and has this limit; it is
+// long enough for a printer warming up or feeding a page.
+inline constexpr std::chrono::milliseconds kPrinterByteLimit{30'000};
+
+// Time as the wait for a printer sees it.
+struct WaitClock {
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+// The host's steady clock and a real sleep.
+WaitClock host_wait_clock();
+
+class PrinterDevice final : public ByteDevice {
+public:
+    // Opens the device for writing, or throws FatalError: anything that is
+    // not a character device is "Device unavailable", and nothing is ever
+    // created, truncated or written on opening.
+    explicit PrinterDevice(const std::string& path,
+                           std::chrono::milliseconds byte_limit = kPrinterByteLimit,
+                           WaitClock clock = host_wait_clock());
+    ~PrinterDevice() override;
+
+    PrinterDevice(const PrinterDevice&) = delete;
+    PrinterDevice& operator=(const PrinterDevice&) = delete;
+
+    // Waits for the device to take the byte, at most the byte limit.
+    void write_byte(std::uint8_t byte) override;
+    void close() noexcept override;
+
+private:
+    std::optional<std::uint8_t> printer_status() const;
+    [[noreturn]] void fail(int errno_value) const;
+
+    int fd_ = -1;
+    std::chrono::milliseconds byte_limit_;
+    WaitClock clock_;
+};
+
+}  // namespace qv

@@ -1,0 +1,202 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace qv::test {
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+[[noreturn]] void host_failed(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+
+    Pipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            host_failed("pipe2");
+        read = ends[0];
+        write = ends[1];
+    }
+    ~Pipe()
+    {
+        close_read();
+        close_write();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    void close_read()
+    {
+        if (read >= 0)
+            ::close(read);
+        read = -1;
+    }
+    void close_write()
+    {
+        if (write >= 0)
+            ::close(write);
+        write = -1;
+    }
+};
+
+// The test's environment with the run's variables put over it.
+std::vector<std::string> environment_for(const ProcessRun& run)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text(*entry);
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const auto& [extra, value] : run.environment)
+            replaced = replaced || extra == name;
+        if (!replaced)
+            entries.push_back(text);
+    }
+    for (const auto& [name, value] : run.environment)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Writing to a program that has already gone must not end the test.
+class PipeSignalIgnored {
+public:
+    PipeSignalIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &saved_);
+    }
+    ~PipeSignalIgnored() { ::sigaction(SIGPIPE, &saved_, nullptr); }
+    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+private:
+    struct sigaction saved_ {};
+};
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const ProcessRun& run)
+{
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<std::string> environment = environment_for(run);
+    std::vector<char*> argv = pointers_to(arguments);
+    std::vector<char*> envp = pointers_to(environment);
+
+    Pipe input;
+    Pipe output;
+    const PipeSignalIgnored pipe_signal;
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        host_failed("fork");
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &default_action, nullptr);
+        // Away from the test's terminal: the program sees only its pipes.
+        ::setsid();
+        if (::dup2(input.read, STDIN_FILENO) < 0 || ::dup2(output.write, STDOUT_FILENO) < 0)
+            ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    input.close_read();
+    output.close_write();
+    ::fcntl(input.write, F_SETFL, O_NONBLOCK);
+
+    ProcessResult result;
+    const auto deadline = steady_clock::now() + run.time_limit;
+    std::size_t written = 0;
+    if (run.standard_input.empty())
+        input.close_write();
+
+    while (output.read >= 0) {
+        const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
+        if (left <= milliseconds::zero()) {
+            result.timed_out = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        pollfd entries[2] = {{output.read, POLLIN, 0}, {input.write, POLLOUT, 0}};
+        const nfds_t count = input.write >= 0 ? 2 : 1;
+        if (::poll(entries, count, static_cast<int>(left.count())) < 0) {
+            if (errno == EINTR)
+                continue;
+            host_failed("poll");
+        }
+        if (count == 2 && entries[1].revents) {
+            const std::string_view rest = std::string_view(run.standard_input).substr(written);
+            const ssize_t put = ::write(input.write, rest.data(), rest.size());
+            if (put > 0)
+                written += static_cast<std::size_t>(put);
+            // EPIPE: the program has stopped reading, which is its right.
+            if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == run.standard_input.size())
+                input.close_write();
+        }
+        if (entries[0].revents) {
+            char chunk[4096];
+            const ssize_t got = ::read(output.read, chunk, sizeof chunk);
+            if (got > 0)
+                result.standard_output.append(chunk, static_cast<std::size_t>(got));
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                output.close_read();
+        }
+    }
+    input.close_write();
+
+    // Standard output may close before the program ends; the limit holds still.
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, result.timed_out ? 0 : WNOHANG);
+        if (ended == child)
+            break;
+        if (ended < 0 && errno != EINTR)
+            host_failed("waitpid");
+        if (ended == 0 && steady_clock::now() >= deadline) {
+            result.timed_out = true;
+            ::kill(child, SIGKILL);
+        } else if (ended == 0) {
+            ::usleep(2'000);
+        }
+    }
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+ProcessResult run_quorvantelle(const ProcessRun& run) { return run_process(QUORVANTELLE_BINARY, run); }
+
+}  // namespace qv::test

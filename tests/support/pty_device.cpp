@@ -1,0 +1,117 @@
+#include "support/pty_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace qv::test {
+
+namespace {
+
+[[noreturn]] void host_failed(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+PtyDevice::PtyDevice()
+{
+    const auto fail = [this](const std::string& what) {
+        const int error = errno;
+        close_all();
+        errno = error;
+        host_failed(what);
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0)
+        fail("posix_openpt");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        fail("grantpt");
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        fail("ptsname_r");
+    slave_path_ = name;
+
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0)
+        fail("open " + slave_path_);
+    // Raw: no CR added to LF, no echo, every byte as it is.
+    termios mode{};
+    if (::tcgetattr(slave_, &mode) != 0)
+        fail("tcgetattr");
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(slave_, TCSANOW, &mode) != 0)
+        fail("tcsetattr");
+
+    const int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+}
+
+PtyDevice::~PtyDevice() { close_all(); }
+
+void PtyDevice::close_all() noexcept
+{
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    slave_ = master_ = -1;
+}
+
+std::string PtyDevice::read_all(std::chrono::milliseconds quiet)
+{
+    std::string received;
+    for (;;) {
+        pollfd entry{master_, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(quiet.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return received;
+        char chunk[4096];
+        const ssize_t got = ::read(master_, chunk, sizeof chunk);
+        if (got > 0) {
+            received.append(chunk, static_cast<std::size_t>(got));
+            continue;
+        }
+        // EIO: no slave is open any more, and everything has been read.
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        return received;
+    }
+}
+
+std::size_t PtyDevice::fill()
+{
+    const int flags = ::fcntl(slave_, F_GETFL);
+    ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    std::size_t taken = 0;
+    // The terminal moves bytes on to its reading side in the background,
+    // so room can come back after a refusal: full means no room for a while.
+    for (;;) {
+        const ssize_t put = ::write(slave_, block.data(), block.size());
+        if (put > 0) {
+            taken += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && errno != EAGAIN)
+            host_failed("fill " + slave_path_);
+        pollfd entry{slave_, POLLOUT, 0};
+        if (::poll(&entry, 1, 50) <= 0)
+            break;
+    }
+    ::fcntl(slave_, F_SETFL, flags);
+    return taken;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,41 @@
+// A raw pseudo-terminal standing in for a printer: whatever is written to
+// its slave side is read back unchanged from its master side.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace qv::test {
+
+class PtyDevice {
+public:
+    // Throws std::runtime_error when the host has no pseudo-terminals.
+    PtyDevice();
+    ~PtyDevice();
+
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    // The path a program opens as its printer.
+    const std::string& slave_path() const { return slave_path_; }
+
+    // Everything the slave side has been given and nobody has read yet:
+    // reads until nothing more arrives for `quiet`.
+    std::string read_all(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+
+    // Writes to the slave side until it takes no more, as a printer that
+    // has stopped taking bytes; returns how many bytes it took.
+    std::size_t fill();
+
+private:
+    void close_all() noexcept;
+
+    int master_ = -1;
+    // Held open so the terminal keeps its raw settings and its data while
+    // the program under test opens and closes the slave.
+    int slave_ = -1;
+    std::string slave_path_;
+};
+
+}  // namespace qv::test

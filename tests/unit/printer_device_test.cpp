@@ -1,0 +1,230 @@
+#include "host/printer_device.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+#include "host/host_ports.h"
+#include "port/fatal_error.h"
+#include "port/printer_channel.h"
+#include "support/pty_device.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Runs f and gives back the FatalError it threw, if any.
+template <typename F>
+std::optional<FatalError> fatal_error_from(F&& f)
+{
+    try {
+        f();
+    } catch (const FatalError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+void expect_failure(const std::optional<FatalError>& error, ErrorCode code)
+{
+    ASSERT_TRUE(error.has_value()) << "no failure, expected " << error_message(code);
+    EXPECT_EQ(error->code(), code) << error->what();
+    EXPECT_EQ(error->site().module, call_sites::send_command.module);
+    EXPECT_EQ(error->site().segment, call_sites::send_command.segment);
+    EXPECT_EQ(error->site().offset, call_sites::send_command.offset);
+}
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+timespec modification_time(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mtim;
+}
+
+// A private directory with an old regular file in it, for the paths that
+// must never be written.
+class NotAPrinter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/quorvantelle-device-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+        file_ = dir_ / "printer.txt";
+        std::ofstream(file_, std::ios::binary) << kContent;
+        // Far in the past, so any touch of the file shows.
+        const timespec times[2] = {{1'000'000, 0}, {1'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void expect_file_untouched()
+    {
+        EXPECT_EQ(file_text(file_), kContent);
+        const timespec mtime = modification_time(file_);
+        EXPECT_EQ(mtime.tv_sec, 1'000'000);
+        EXPECT_EQ(mtime.tv_nsec, 0);
+    }
+
+    static constexpr std::string_view kContent = "left as it was\n";
+    fs::path dir_;
+    fs::path file_;
+};
+
+TEST_F(NotAPrinter, RegularFileIsUnavailableAndUntouched)
+{
+    expect_failure(fatal_error_from([&] { PrinterDevice device(file_); }), ErrorCode::DeviceUnavailable);
+    expect_file_untouched();
+}
+
+TEST_F(NotAPrinter, DirectoryIsUnavailable)
+{
+    expect_failure(fatal_error_from([&] { PrinterDevice device(dir_); }), ErrorCode::DeviceUnavailable);
+}
+
+TEST_F(NotAPrinter, MissingPathIsUnavailableAndNotCreated)
+{
+    const fs::path missing = dir_ / "lp0";
+    expect_failure(fatal_error_from([&] { PrinterDevice device(missing); }), ErrorCode::DeviceUnavailable);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(NotAPrinter, FifoWithoutReaderIsUnavailableWithoutWaiting)
+{
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    expect_failure(fatal_error_from([&] { PrinterDevice device(fifo); }), ErrorCode::DeviceUnavailable);
+}
+
+TEST_F(NotAPrinter, SymlinkToRegularFileIsUnavailableAndUntouched)
+{
+    const fs::path link = dir_ / "lp0";
+    fs::create_symlink(file_, link);
+    expect_failure(fatal_error_from([&] { PrinterDevice device(link); }), ErrorCode::DeviceUnavailable);
+    expect_file_untouched();
+}
+
+TEST(PrinterDevice, PseudoTerminalReceivesEveryByteUnchanged)
+{
+    test::PtyDevice printer;
+    std::string sent;
+    for (int value = 0; value < 256; ++value)
+        sent += static_cast<char>(value);
+    {
+        PrinterDevice device(printer.slave_path());
+        for (char c : sent)
+            device.write_byte(static_cast<std::uint8_t>(c));
+        device.close();
+    }
+    EXPECT_EQ(printer.read_all(), sent);
+}
+
+TEST(PrinterDevice, DevFullIsOutOfPaper)
+{
+    PrinterDevice device("/dev/full");
+    expect_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::OutOfPaper);
+}
+
+TEST(PrinterDevice, PrinterThatTakesNothingTimesOutAfterTheLimit)
+{
+    test::PtyDevice printer;
+    ASSERT_GT(printer.fill(), 0u);
+    PrinterDevice device(printer.slave_path(), 200ms);
+    const auto start = std::chrono::steady_clock::now();
+    expect_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::DeviceTimeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+}
+
+TEST(PrinterDevice, DeadlineComesFromTheClock)
+{
+    // Each look at the clock finds half a minute gone: the default limit
+    // is over at the first wait, without waiting for it.
+    auto now = std::chrono::steady_clock::now();
+    WaitClock clock{[&] { return now += 31s; }, [](std::chrono::milliseconds) {}};
+    test::PtyDevice printer;
+    printer.fill();
+    PrinterDevice device(printer.slave_path(), kPrinterByteLimit, clock);
+    expect_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::DeviceTimeout);
+}
+
+TEST(PrinterDevice, PrinterThatTakesTheByteLaterIsWaitedFor)
+{
+    test::PtyDevice printer;
+    const std::size_t filled = printer.fill();
+    PrinterDevice device(printer.slave_path(), 10s);
+    std::string received;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(50ms);
+        received = printer.read_all();
+    });
+    device.write_byte('E');
+    reader.join();
+    received += printer.read_all();
+    ASSERT_EQ(received.size(), filled + 1);
+    EXPECT_EQ(received.back(), 'E');
+}
+
+// The whole way from the port name to the device, as the program goes.
+class HostPorts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* value = std::getenv("QUORVANTELLE_LPT1"))
+            saved_ = value;
+    }
+    void TearDown() override
+    {
+        if (saved_)
+            ::setenv("QUORVANTELLE_LPT1", saved_->c_str(), 1);
+        else
+            ::unsetenv("QUORVANTELLE_LPT1");
+    }
+    static void map_lpt1(const std::string& path) { ::setenv("QUORVANTELLE_LPT1", path.c_str(), 1); }
+
+    std::optional<std::string> saved_;
+    HostPortOpener ports_;
+};
+
+TEST_F(HostPorts, Lpt1GoesToTheMappedDeviceWithItsLineEnd)
+{
+    test::PtyDevice printer;
+    map_lpt1(printer.slave_path());
+    send_command(ports_, PortName::Lpt1, "\x1B&l0O", false);
+    send_command(ports_, PortName::Lpt1, "Please support the Shareware concept!", true);
+    EXPECT_EQ(printer.read_all(), "\x1B&l0O\r\nPlease support the Shareware concept!\r\n\f\r\n");
+}
+
+TEST_F(HostPorts, Lpt1OnDevFullStopsAtTheFirstByte)
+{
+    map_lpt1("/dev/full");
+    expect_failure(fatal_error_from([&] { send_command(ports_, PortName::Lpt1, "\x1B" "E", false); }),
+                   ErrorCode::OutOfPaper);
+}
+
+TEST_F(HostPorts, SerialPortsAreUnavailable)
+{
+    for (PortName port : {PortName::Com1, PortName::Com2, PortName::Com3, PortName::Com4})
+        expect_failure(fatal_error_from([&] { send_command(ports_, port, "\x1B" "E", false); }),
+                       ErrorCode::DeviceUnavailable);
+}
+
+}  // namespace
+}  // namespace qv
