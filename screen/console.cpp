@@ -21,6 +21,11 @@ void Console::write_text(std::string_view text)
 void Console::write_line(std::string_view text)
 {
     write_text(text);
+    new_line();
+}
+
+void Console::new_line()
+{
     display_.line_ended();
     model_.new_line();
 }

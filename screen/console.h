@@ -25,6 +25,8 @@ public:
     void move_cursor(int row, int column) { model_.move_cursor(row, column); }
     void write_text(std::string_view text);
     void write_line(std::string_view text);
+    // One new line: the column becomes 1, the print area scrolls at its bottom.
+    void new_line();
 
     // "" when no key waits, one byte for a character key, 0 and the key
     // code for an extended key. Ctrl+Break yields nothing.
