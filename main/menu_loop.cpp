@@ -4,7 +4,10 @@
 #include <string>
 
 #include "pcl/fixed_commands.h"
+#include "pcl/numeric_commands.h"
+#include "pcl/typeface_commands.h"
 #include "port/printer_channel.h"
+#include "screen/line_editor.h"
 #include "screen/menu_screen.h"
 
 namespace qv {
@@ -14,12 +17,15 @@ namespace {
 constexpr char kEsc = 27;
 constexpr char kF1 = ';';
 
-// The command for an upper-case key, if the key sends one.
-std::optional<std::string> command_for(std::string_view key)
+// The command for an upper-case key from the builder it belongs to; the
+// builders' key sets do not overlap.
+std::optional<std::string> command_for(Console& console, std::string_view key)
 {
     if (auto command = fixed_command(key))
         return command;
-    return std::nullopt;
+    if (auto command = numeric_command(console, key))
+        return command;
+    return typeface_command(console, key);
 }
 
 }  // namespace
@@ -36,7 +42,7 @@ void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& s
         if (key.front() == kF1)
             command = std::string(kTestLine);
         else
-            command = command_for(key);
+            command = command_for(console, key);
 
         if (command && !command->empty())
             send_command(ports, settings.port, *command, raw_key.front() == kF1);
@@ -62,6 +68,10 @@ int run_program(Console& console, PortOpener& ports, ReportOutput& output,
         return report_fatal_error(error, console, output);
     } catch (const InputEnded&) {
         // The menu stays on the screen as it is.
+        console.flush();
+        return 0;
+    } catch (const BreakRequested&) {
+        // "*Break*" stands where the cursor was; nothing is cleared.
         console.flush();
         return 0;
     }

@@ -1,1 +1,57 @@
-// placeholder until implemented
+#include "pcl/numeric_commands.h"
+
+#include <array>
+
+#include "pcl/number_text.h"
+#include "screen/numeric_prompt.h"
+
+namespace qv {
+
+namespace {
+
+struct NumericSetting {
+    char key;
+    std::string_view prompt;
+    std::string_view prefix;  // after ESC
+    char suffix;
+};
+
+constexpr std::array<NumericSetting, 5> kNumericSettings{{
+    {'I', "Left Margin (Column):", "&a", 'L'},
+    {'J', "Right Margin (Column):", "&a", 'M'},
+    {'K', "Top Margin (Line):", "&l", 'E'},
+    {'L', "Page Length (Lines):", "&l", 'P'},
+    {'R', "Number Of Copies:", "&l", 'X'},
+}};
+
+std::string duplex_command(Console& console)
+{
+    console.move_cursor(23, 3);
+    console.write_line("(L)ong or (Short) Edge Binding?");
+    const std::string answer = upper_case(std::string(1, static_cast<char>(console.get_key())));
+    if (answer == "L")
+        return "\x1B&l1S";
+    if (answer == "S")
+        return "\x1B&l2S";
+    return {};
+}
+
+}  // namespace
+
+std::optional<std::string> numeric_command(Console& console, std::string_view key)
+{
+    if (key == "H")
+        return duplex_command(console);
+    for (const NumericSetting& setting : kNumericSettings) {
+        if (key.size() != 1 || key.front() != setting.key)
+            continue;
+        console.move_cursor(23, 3);
+        const std::int16_t answer = prompt_integer(console, setting.prompt);
+        if (answer <= 0)
+            return std::string();
+        return "\x1B" + std::string(setting.prefix) + number_text(answer) + setting.suffix;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qv

@@ -67,7 +67,7 @@ TEST_F(MenuLoop, ExtendedKeysActAsTheMenuKeyOfTheirCode)
 TEST_F(MenuLoop, KeysWithoutMeaningSendNothingAndBlankThePromptRow)
 {
     console.model().move_cursor(23, 3);
-    keys.type("Z90\r H1");
+    keys.type("Z90\r ");
     run();  // the script ends without Esc: the end of input ends the run
     EXPECT_TRUE(ports.openings.empty());
     const std::string row23 = console.model().row_text(23);

@@ -1,0 +1,17 @@
+// The menu keys that ask before they build: H for the duplex binding, and
+// I, J, K, L and R for a whole number.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen/console.h"
+
+namespace qv {
+
+// The command for an upper-case key, empty when the answer is refused, or
+// nothing when the key is not one of these.
+std::optional<std::string> numeric_command(Console& console, std::string_view key);
+
+}  // namespace qv
