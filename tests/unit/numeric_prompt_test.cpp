@@ -1,0 +1,150 @@
+#include "screen/numeric_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include "main/menu_loop.h"
+#include "port/fatal_error.h"
+#include "screen/menu_screen.h"
+#include "support/scripted_console.h"
+
+namespace qv {
+namespace {
+
+using testing_support::ScriptedKeys;
+
+std::string padded(std::string text)
+{
+    text.resize(80, ' ');
+    return text;
+}
+
+// The menu painted and the cursor on the prompt row, as a menu key leaves it.
+class PromptAtMenu : public testing::Test {
+protected:
+    PromptAtMenu()
+    {
+        paint_menu(console, kMenuColours);
+        console.move_cursor(23, 3);
+    }
+
+    // Types the keys and runs the prompt until the script runs out.
+    void answer_and_stop(std::string_view typed)
+    {
+        keys.type(typed);
+        try {
+            prompt_integer(console, "Left Margin (Column):");
+            FAIL() << "the prompt returned";
+        } catch (const FatalError& error) {
+            EXPECT_EQ(error.code(), ErrorCode::InputPastEndOfFile);
+        }
+    }
+
+    std::string row(int number) const { return console.model().row_text(number); }
+
+    NullDisplay display;
+    ScriptedKeys keys;
+    Console console{display, keys};
+};
+
+TEST_F(PromptAtMenu, RefusedAnswerScrollsTheMenuTwiceAndAsksAgain)
+{
+    answer_and_stop("abc\r");
+    const auto& menu = menu_rows();
+    std::string answered = menu[22];
+    answered.replace(2, 24, "Left Margin (Column):abc");
+    EXPECT_EQ(console.model().scroll_count(), 2u);
+    EXPECT_EQ(row(1), menu[2]);  // the first two menu rows are gone
+    EXPECT_EQ(row(21), answered);
+    EXPECT_EQ(row(22), menu[23]);
+    EXPECT_EQ(row(23), padded("Redo from start"));
+    EXPECT_EQ(row(24), padded("Left Margin (Column):"));
+    EXPECT_EQ(console.model().cursor(), (CursorPosition{24, 22}));
+    // Messages are written in the colours in force: the menu's.
+    EXPECT_EQ(console.model().row_colours(23).substr(0, 2), "1E");
+}
+
+TEST_F(PromptAtMenu, OverflowAndTypeMismatchTakeOneMoreRow)
+{
+    for (const auto& [typed, message] : {std::pair{"99999\r", "Overflow"}, std::pair{"12.5%\r", "Type mismatch"}}) {
+        PromptAtMenu::SetUp();
+        ScreenModel before = console.model();
+        answer_and_stop(typed);
+        EXPECT_EQ(console.model().scroll_count() - before.scroll_count(), 3u) << typed;
+        EXPECT_EQ(row(22), padded(message)) << typed;
+        EXPECT_EQ(row(23), padded("Redo from start")) << typed;
+        EXPECT_EQ(row(24), padded("Left Margin (Column):")) << typed;
+        paint_menu(console, kMenuColours);
+        console.move_cursor(23, 3);
+    }
+}
+
+TEST_F(PromptAtMenu, AcceptedAnswerReturnsAtColumnOneOfTheNextRow)
+{
+    keys.type("42\r");
+    EXPECT_EQ(prompt_integer(console, "Left Margin (Column):"), 42);
+    EXPECT_EQ(console.model().cursor(), (CursorPosition{24, 1}));
+    EXPECT_EQ(console.model().scroll_count(), 0u);
+    EXPECT_EQ(row(24), menu_rows()[23]);
+}
+
+TEST_F(PromptAtMenu, RealPromptReturnsSinglePrecision)
+{
+    keys.type("0.1\r");
+    EXPECT_EQ(prompt_real(console, "Point Size:"), 0.1f);
+}
+
+TEST(PromptThroughTheMenu, RepeatedPromptLeavesItsFirstTwoLettersAfterBlanking)
+{
+    NullDisplay display;
+    ScriptedKeys keys("Iabc\r5\r");
+    Console console(display, keys);
+    testing_support::RecordingPorts ports;
+    testing_support::RecordedOutput output;
+    EXPECT_EQ(run_program(console, ports, output, ""), 0);
+    ASSERT_EQ(ports.openings.size(), 1u);
+    EXPECT_EQ(ports.openings[0].bytes, "\x1B&a5L\r\n");
+    EXPECT_EQ(console.model().scroll_count(), 3u);
+    EXPECT_EQ(console.model().row_text(23), padded("Le" + std::string(32, ' ') + "5"));
+    EXPECT_EQ(console.model().row_text(22), padded("Redo from start"));
+}
+
+TEST(PromptThroughTheMenu, EndOfInputInsideAPromptIsInputPastEndOfFile)
+{
+    NullDisplay display;
+    ScriptedKeys keys("I12");
+    Console console(display, keys);
+    testing_support::RecordingPorts ports;
+    testing_support::RecordedOutput output;
+    EXPECT_EQ(run_program(console, ports, output, ""), 62);
+    EXPECT_EQ(output.text, "\r\nInput past end of file in module QUORVANT at address 1000:0348\r\n");
+    EXPECT_TRUE(ports.openings.empty());
+}
+
+TEST(PromptThroughTheMenu, BreakEndsTheRunWithStatusZeroAndTheMenuKept)
+{
+    NullDisplay display;
+    ScriptedKeys keys("K12\x03");
+    Console console(display, keys);
+    testing_support::RecordingPorts ports;
+    testing_support::RecordedOutput output;
+    EXPECT_EQ(run_program(console, ports, output, ""), 0);
+    EXPECT_TRUE(ports.openings.empty());
+    EXPECT_EQ(output.text, "");
+    EXPECT_EQ(console.model().row_text(23).substr(2, 27), "Top Margin (Line):12*Break*");
+    EXPECT_EQ(console.model().row_text(1), menu_rows()[0]);
+}
+
+TEST(PromptThroughTheMenu, TypefaceOverflowIsReportedWithStatusSix)
+{
+    NullDisplay display;
+    ScriptedKeys keys("149151.5\r");
+    Console console(display, keys);
+    testing_support::RecordingPorts ports;
+    testing_support::RecordedOutput output;
+    EXPECT_EQ(run_program(console, ports, output, ""), 6);
+    EXPECT_TRUE(ports.openings.empty());
+    EXPECT_EQ(output.text, "\r\nOverflow in module QUORVANT at address 1000:03D2\r\n");
+}
+
+}  // namespace
+}  // namespace qv
