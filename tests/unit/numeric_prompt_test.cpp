@@ -66,10 +66,9 @@ TEST_F(PromptAtMenu, RefusedAnswerScrollsTheMenuTwiceAndAsksAgain)
 TEST_F(PromptAtMenu, OverflowAndTypeMismatchTakeOneMoreRow)
 {
     for (const auto& [typed, message] : {std::pair{"99999\r", "Overflow"}, std::pair{"12.5%\r", "Type mismatch"}}) {
-        PromptAtMenu::SetUp();
-        ScreenModel before = console.model();
+        const auto scrolls_before = console.model().scroll_count();
         answer_and_stop(typed);
-        EXPECT_EQ(console.model().scroll_count() - before.scroll_count(), 3u) << typed;
+        EXPECT_EQ(console.model().scroll_count() - scrolls_before, 3u) << typed;
         EXPECT_EQ(row(22), padded(message)) << typed;
         EXPECT_EQ(row(23), padded("Redo from start")) << typed;
         EXPECT_EQ(row(24), padded("Left Margin (Column):")) << typed;
