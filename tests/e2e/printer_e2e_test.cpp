@@ -1,0 +1,205 @@
+// The real program with its keys on a pipe and a pseudo-terminal as its
+// printer on LPT1: what reaches the printer, and what a failure reports.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/process.h"
+#include "support/pty_device.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEsc = "\x1B";
+const std::string kLineEnd = "\r\n";
+const std::string kTestPrint = "Please support the Shareware concept!\r\n\f\r\n";
+
+// Shows control bytes in a failure message.
+std::string visible(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127)
+            text += static_cast<char>(c);
+        else
+            text += "<" + std::to_string(c) + ">";
+    }
+    return text;
+}
+
+test::ProcessResult run_with_printer(const std::string& printer, const std::string& keys)
+{
+    test::ProcessRun run;
+    run.environment = {{"QUORVANTELLE_LPT1", printer}};
+    run.standard_input = keys;
+    return test::run_quorvantelle(run);
+}
+
+class PrinterOnPty : public ::testing::Test {
+protected:
+    // Runs the program on the keys; the end of the keys ends it with 0.
+    std::string printed_for(const std::string& keys)
+    {
+        const test::ProcessResult result = run_with_printer(printer_.slave_path(), keys);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+        return printer_.read_all();
+    }
+
+    test::PtyDevice printer_;
+};
+
+struct KeyCase {
+    std::string keys;
+    std::string printed;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << visible(c.keys); }
+
+class KeysThatPrint : public PrinterOnPty, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeysThatPrint, PrinterReceivesExactlyTheCommand)
+{
+    const std::string printed = printed_for(GetParam().keys);
+    EXPECT_EQ(printed, GetParam().printed) << visible(printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixedCommands, KeysThatPrint,
+    ::testing::Values(
+        KeyCase{"A", "\x1B" "E\r\n"},
+        KeyCase{"B", "\x1B" "%0A\r\n"},
+        KeyCase{"C", "\x1B" "%0B\r\n"},
+        KeyCase{"D", "\x1B" "IN\r\n"},
+        KeyCase{"E", std::string{27, 38, 108, 48, 79, 13, 10}},
+        KeyCase{"F", "\x1B" "&l1O\r\n"},
+        KeyCase{"G", "\x1B" "&l0S\r\n"},
+        KeyCase{"M", "\x1B" "&l6D\r\n"},
+        KeyCase{"N", "\x1B" "&l8D\r\n"},
+        KeyCase{"O", "\x1B" "&l2A\r\n"},
+        KeyCase{"P", "\x1B" "&l3A\r\n"},
+        KeyCase{"Q", "\x1B" "&l81A\r\n"},
+        KeyCase{"S", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s0b3T\r\n"},
+        KeyCase{"T", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s3b3T\r\n"},
+        KeyCase{"U", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v1s0b3T\r\n"},
+        KeyCase{"V", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s0b3T\r\n"},
+        KeyCase{"W", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s3b3T\r\n"},
+        KeyCase{"X", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v1s0b3T\r\n"},
+        KeyCase{"Y", "\x1B" "(10U" "\x1B" "(s0p16.67h8.5v0s0b0T\r\n"},
+        // Lower case is the same key.
+        KeyCase{"a", "\x1B" "E\r\n"},
+        KeyCase{"e", "\x1B" "&l0O\r\n"},
+        KeyCase{"y", "\x1B" "(10U" "\x1B" "(s0p16.67h8.5v0s0b0T\r\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    TestPrint, KeysThatPrint,
+    ::testing::Values(
+        // F1 arrives as ";": the test line, its line end, a form feed and a second line end.
+        KeyCase{";", kTestPrint},
+        // Every key opens the port anew and the unit's column is back at 0 each time.
+        KeyCase{"E;a", "\x1B" "&l0O\r\n" + kTestPrint + "\x1B" "E\r\n"},
+        KeyCase{"EE", "\x1B" "&l0O\r\n\x1B" "&l0O\r\n"},
+        // Esc ends the program: the keys after it are never read.
+        KeyCase{"E" + kEsc + "A", "\x1B" "&l0O\r\n"}));
+
+class KeysThatPrintNothing : public PrinterOnPty, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KeysThatPrintNothing, PrinterReceivesNothing)
+{
+    EXPECT_EQ(visible(printed_for(GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unbound, KeysThatPrintNothing,
+    ::testing::Values("Z", "z", "9", "0", "\r", " ", "\n", kEsc, kEsc + "E",
+                      // H to L and R ask for a number, and 1 to 8 for a point size,
+                      // once their builders are in; until then they send nothing.
+                      "H", "I", "J", "K", "L", "R", "1", "2", "3", "4", "5", "6", "7", "8"),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name;
+        for (unsigned char c : info.param)
+            name += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : "_" + std::to_string(c);
+        return name;
+    });
+
+TEST(PrinterFailure, DevFullIsOutOfPaper)
+{
+    const test::ProcessResult result = run_with_printer("/dev/full", "EA");
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 27);
+    EXPECT_NE(result.standard_output.find("\r\nOut of paper in module QUORVANT at address 1000:02B6\r\n"),
+              std::string::npos)
+        << visible(result.standard_output);
+    // Standard input is not the console: no key wait.
+    EXPECT_EQ(result.standard_output.find("Hit any key"), std::string::npos);
+}
+
+// A private directory holding an old regular file, for printers that are
+// not devices and must stay as they are.
+class NotAPrinter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/quorvantelle-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+        file_ = dir_ / "printer.prn";
+        std::ofstream(file_, std::ios::binary) << kContent;
+        const timespec times[2] = {{1'000'000, 0}, {1'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static void expect_unavailable(const test::ProcessResult& result)
+    {
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 68);
+        EXPECT_NE(result.standard_output.find(
+                      "\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"),
+                  std::string::npos)
+            << visible(result.standard_output);
+    }
+
+    static constexpr std::string_view kContent = "not a printer\n";
+    fs::path dir_;
+    fs::path file_;
+};
+
+TEST_F(NotAPrinter, RegularFileIsUnavailableAndLeftAsItWas)
+{
+    expect_unavailable(run_with_printer(file_, "E;"));
+    std::ifstream in(file_, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kContent);
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1'000'000);
+    EXPECT_EQ(info.st_mtim.tv_nsec, 0);
+}
+
+TEST_F(NotAPrinter, MissingPathIsUnavailableAndNotCreated)
+{
+    const fs::path missing = dir_ / "lp0";
+    expect_unavailable(run_with_printer(missing, "E"));
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(NotAPrinter, DirectoryIsUnavailable)
+{
+    expect_unavailable(run_with_printer(dir_, "E"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace qv
