@@ -114,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Esc ends the program: the keys after it are never read.
         KeyCase{"E" + kEsc + "A", "\x1B" "&l0O\r\n"}));
 
+INSTANTIATE_TEST_SUITE_P(
+    AnsweredKeys, KeysThatPrint,
+    ::testing::Values(
+        KeyCase{"Hl", "\x1B" "&l1S\r\n"},
+        KeyCase{"HS", "\x1B" "&l2S\r\n"},
+        // Esc answers the duplex question with neither edge; it does not end the program.
+        KeyCase{"H" + kEsc + "E", "\x1B" "&l0O\r\n"},
+        KeyCase{"I10\r", "\x1B" "&a10L\r\n"},
+        KeyCase{"R32767\r", "\x1B" "&l32767X\r\n"},
+        KeyCase{"112\r", "\x1B" "(8U" "\x1B" "(s1p12v0s0b4101T" "\x1B" "&l9C\r\n"}));
+
 class KeysThatPrintNothing : public PrinterOnPty, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(KeysThatPrintNothing, PrinterReceivesNothing)
@@ -124,9 +135,8 @@ TEST_P(KeysThatPrintNothing, PrinterReceivesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Unbound, KeysThatPrintNothing,
     ::testing::Values("Z", "z", "9", "0", "\r", " ", "\n", kEsc, kEsc + "E",
-                      // H to L and R ask for a number, and 1 to 8 for a point size,
-                      // once their builders are in; until then they send nothing.
-                      "H", "I", "J", "K", "L", "R", "1", "2", "3", "4", "5", "6", "7", "8"),
+                      // Refused answers and a duplex answer that is neither edge.
+                      "K0\r", "K-3\r", "L\r", "HZ", "H;", "10\r", "8-1\r"),
     [](const ::testing::TestParamInfo<std::string>& info) {
         std::string name;
         for (unsigned char c : info.param)
