@@ -1,1 +1,591 @@
-// placeholder until implemented
+#include "screen/gtky/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "screen/cp437.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char kEsc = '\033';
+// Longer than any key or report a terminal sends; a held sequence that
+// grows past it is garbage.
+constexpr std::size_t kMaxHeld = 32;
+
+// xterm's modifier parameter is 1 plus these bits.
+enum Modifier : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
+
+enum class Key : std::uint8_t {
+    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+    home, end, insert, del, page_up, page_down, up, down, right, left,
+    back_tab, centre,
+};
+
+Key function_key(int index) { return static_cast<Key>(static_cast<int>(Key::f1) + index); }
+
+// PC key codes of a key alone and with Shift, Ctrl or Alt; 0 where the key
+// model has no code and drops the press.
+struct KeyCodes {
+    std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr std::array<KeyCodes, 24> kKeyCodes{{
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},  {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {71, 0, 119, 0},    // Home
+    {79, 0, 117, 0},    // End
+    {82, 0, 0, 0},      // Ins
+    {83, 0, 0, 0},      // Del
+    {73, 0, 132, 0},    // PgUp
+    {81, 0, 118, 0},    // PgDn
+    {72, 0, 0, 0},      // Up
+    {80, 0, 0, 0},      // Down
+    {77, 0, 116, 0},    // Right
+    {75, 0, 115, 0},    // Left
+    {15, 15, 0, 0},     // Shift+Tab
+    {0, 0, 0, 0},       // keypad centre
+}};
+
+// With several modifiers the PC keyboard lets Alt win over Ctrl, and Ctrl
+// over Shift; Meta counts as Alt.
+std::uint8_t pc_code(Key key, unsigned modifiers)
+{
+    const KeyCodes& codes = kKeyCodes[static_cast<std::size_t>(key)];
+    if (modifiers & (kAlt | kMeta))
+        return codes.alt;
+    if (modifiers & kCtrl)
+        return codes.ctrl;
+    if (modifiers & kShift)
+        return codes.shift;
+    return codes.plain;
+}
+
+// The Alt form of an extended key, for rxvt's ESC prefix on a whole key.
+std::optional<std::uint8_t> with_alt(const KeyPress& press)
+{
+    if (press.bytes.size() != 2)
+        return std::nullopt;
+    const auto code = static_cast<std::uint8_t>(press.bytes[1]);
+    for (const KeyCodes& codes : kKeyCodes)
+        if (codes.alt != 0 && (code == codes.plain || code == codes.shift || code == codes.ctrl || code == codes.alt))
+            return codes.alt;
+    return std::nullopt;
+}
+
+// CSI n ~ and its rxvt forms CSI n $, CSI n ^, CSI n @.
+struct NumberedKey {
+    int number;
+    Key key;
+    unsigned modifiers;
+};
+constexpr std::array<NumberedKey, 20> kNumberedKeys{{
+    {1, Key::home, 0}, {2, Key::insert, 0}, {3, Key::del, 0}, {4, Key::end, 0},
+    {5, Key::page_up, 0}, {6, Key::page_down, 0},
+    {7, Key::home, 0}, {8, Key::end, 0},  // rxvt
+    {11, Key::f1, 0}, {12, Key::f2, 0}, {13, Key::f3, 0}, {14, Key::f4, 0}, {15, Key::f5, 0},
+    {17, Key::f6, 0}, {18, Key::f7, 0}, {19, Key::f8, 0}, {20, Key::f9, 0}, {21, Key::f10, 0},
+    // Also Shift+F1/F2 on rxvt, which has no way to tell them from F11/F12.
+    {23, Key::f11, 0}, {24, Key::f12, 0},
+}};
+// kbd's keymaps for the Linux console (and its terminfo) give Shift+F1-F8
+// the strings of F13-F20.
+constexpr std::array<NumberedKey, 8> kLinuxShiftedKeys{{
+    {25, Key::f1, kShift}, {26, Key::f2, kShift}, {28, Key::f3, kShift}, {29, Key::f4, kShift},
+    {31, Key::f5, kShift}, {32, Key::f6, kShift}, {33, Key::f7, kShift}, {34, Key::f8, kShift},
+}};
+// rxvt counts Shift+F1 as F11, so these are Shift+F3-F10; the kernel's
+// built-in keymap agrees.
+constexpr std::array<NumberedKey, 8> kRxvtShiftedKeys{{
+    {25, Key::f3, kShift}, {26, Key::f4, kShift}, {28, Key::f5, kShift}, {29, Key::f6, kShift},
+    {31, Key::f7, kShift}, {32, Key::f8, kShift}, {33, Key::f9, kShift}, {34, Key::f10, kShift},
+}};
+
+// CSI 1;m X and SS3 m X: the key by its final byte.
+struct FinalKey {
+    char final;
+    Key key;
+    unsigned modifiers;
+};
+constexpr std::array<FinalKey, 17> kCsiFinals{{
+    {'A', Key::up, 0}, {'B', Key::down, 0}, {'C', Key::right, 0}, {'D', Key::left, 0},
+    {'H', Key::home, 0}, {'F', Key::end, 0},
+    {'P', Key::f1, 0}, {'Q', Key::f2, 0}, {'R', Key::f3, 0}, {'S', Key::f4, 0},
+    {'E', Key::centre, 0}, {'G', Key::centre, 0}, {'Z', Key::back_tab, 0},
+    // rxvt's Shift+arrows
+    {'a', Key::up, kShift}, {'b', Key::down, kShift}, {'c', Key::right, kShift}, {'d', Key::left, kShift},
+}};
+constexpr std::array<FinalKey, 15> kSs3Finals{{
+    {'A', Key::up, 0}, {'B', Key::down, 0}, {'C', Key::right, 0}, {'D', Key::left, 0},
+    {'H', Key::home, 0}, {'F', Key::end, 0},
+    {'P', Key::f1, 0}, {'Q', Key::f2, 0}, {'R', Key::f3, 0}, {'S', Key::f4, 0},
+    {'E', Key::centre, 0},
+    // rxvt's Ctrl+arrows
+    {'a', Key::up, kCtrl}, {'b', Key::down, kCtrl}, {'c', Key::right, kCtrl}, {'d', Key::left, kCtrl},
+}};
+
+// The keypad in application mode still types its characters.
+struct FinalChar {
+    char final;
+    char character;
+};
+constexpr std::array<FinalChar, 19> kKeypadChars{{
+    {'M', '\r'}, {'I', '\t'}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+    {'n', '.'}, {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'},
+    {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+}};
+
+// Alt with a letter, digit, - or =: the PC codes run along the key rows.
+struct AltRow {
+    std::string_view keys;
+    std::uint8_t first_code;
+};
+constexpr std::array<AltRow, 4> kAltRows{{
+    {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120},
+}};
+
+std::optional<std::uint8_t> alt_code(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    for (const AltRow& row : kAltRows)
+        if (const auto at = row.keys.find(c); at != std::string_view::npos)
+            return static_cast<std::uint8_t>(row.first_code + at);
+    return std::nullopt;
+}
+
+bool within(char c, int low, int high)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= low && b <= high;
+}
+
+// What the front of the held bytes comes to.
+struct Step {
+    enum Kind { hold, drop, key } kind = hold;
+    std::size_t length = 0;
+    KeyPress press{};
+};
+
+Step held() { return {}; }
+Step dropped(std::size_t length) { return {Step::drop, length, {}}; }
+Step pressed(std::size_t length, KeyPress press) { return {Step::key, length, std::move(press)}; }
+
+Step key_step(std::size_t length, Key key, unsigned modifiers)
+{
+    const std::uint8_t code = pc_code(key, modifiers);
+    return code != 0 ? pressed(length, KeyPress::extended(code)) : dropped(length);
+}
+
+Step alt_step(std::size_t length, char c)
+{
+    const auto code = alt_code(c);
+    return code ? pressed(length, KeyPress::extended(*code)) : dropped(length);
+}
+
+// Parameters "n;m": empty fields are 0; nothing if anything but digits and
+// semicolons (private markers, sub-parameters).
+std::optional<std::vector<int>> parse_numbers(std::string_view text)
+{
+    std::vector<int> numbers;
+    if (text.empty())
+        return numbers;
+    numbers.push_back(0);
+    for (const char c : text) {
+        if (c == ';')
+            numbers.push_back(0);
+        else if (c >= '0' && c <= '9')
+            numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 100000);
+        else
+            return std::nullopt;
+    }
+    return numbers;
+}
+
+std::optional<unsigned> xterm_modifiers(int m)
+{
+    if (m == 0)
+        return 0;
+    if (m < 1 || m > 16)
+        return std::nullopt;
+    return static_cast<unsigned>(m - 1);
+}
+
+// CSI X, CSI 1;m X, and the older CSI m X / SS3 m X.
+std::optional<unsigned> letter_modifiers(const std::vector<int>& numbers)
+{
+    if (numbers.empty())
+        return 0;
+    if (numbers.size() == 1)
+        return xterm_modifiers(numbers[0]);
+    if (numbers.size() == 2 && numbers[0] <= 1)
+        return xterm_modifiers(numbers[1]);
+    return std::nullopt;
+}
+
+template <std::size_t N>
+const NumberedKey* find_number(const std::array<NumberedKey, N>& table, int number)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const NumberedKey& k) { return k.number == number; });
+    return it != table.end() ? &*it : nullptr;
+}
+
+template <typename Table>
+auto find_final(const Table& table, char final) -> decltype(&*table.begin())
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](const auto& k) { return k.final == final; });
+    return it != table.end() ? &*it : nullptr;
+}
+
+Step numbered_key_step(std::size_t length, const std::vector<int>& numbers, char final, TerminalFamily family)
+{
+    unsigned modifiers = 0;
+    if (final == '~') {
+        if (numbers.empty() || numbers.size() > 2)
+            return dropped(length);
+        const auto m = xterm_modifiers(numbers.size() == 2 ? numbers[1] : 1);
+        if (!m)
+            return dropped(length);
+        modifiers = *m;
+    } else {
+        if (numbers.size() != 1)
+            return dropped(length);
+        modifiers = final == '$' ? kShift : final == '^' ? kCtrl : kCtrl | kShift;
+    }
+    const NumberedKey* key = find_number(kNumberedKeys, numbers[0]);
+    if (!key)
+        key = family == TerminalFamily::linux_console ? find_number(kLinuxShiftedKeys, numbers[0])
+                                                       : find_number(kRxvtShiftedKeys, numbers[0]);
+    if (!key)
+        return dropped(length);
+    return key_step(length, key->key, modifiers | key->modifiers);
+}
+
+Step utf8_step(std::string_view bytes, bool timed_out)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length = 0;
+    char32_t character = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed second byte: no overlong forms, no surrogates
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return dropped(1);
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == bytes.size())
+            return timed_out ? dropped(i) : held();
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < low || b > high)
+            return dropped(i);  // the byte that broke it starts afresh
+        low = 0x80;
+        high = 0xBF;
+        character = (character << 6) | (b & 0x3F);
+    }
+    if (const auto code = unicode_to_cp437(character))
+        return pressed(length, KeyPress::character(*code));
+    return dropped(length);
+}
+
+// The rules for one family of terminal and one configuration.
+class Reader {
+public:
+    Reader(const KeyDecoderConfig& config, TerminalFamily family) : config_(config), family_(family) {}
+
+    // The terminal's own key strings come first: the longest one that
+    // matches wins, unless the built-in tables read a longer sequence.
+    Step step(std::string_view bytes, bool timed_out) const
+    {
+        std::size_t match = 0;
+        std::uint8_t code = 0;
+        bool longer = false;
+        for (const auto& [text, key_code] : config_.terminal_keys) {
+            if (text.size() > bytes.size())
+                longer = longer || text.starts_with(bytes);
+            else if (text.size() > match && bytes.starts_with(text)) {
+                match = text.size();
+                code = key_code;
+            }
+        }
+        if (longer && !timed_out)
+            return held();
+        Step built_in = built_in_step(bytes, timed_out);
+        if (match != 0 && (built_in.kind == Step::hold || built_in.length <= match))
+            return pressed(match, KeyPress::extended(code));
+        return built_in;
+    }
+
+private:
+    Step built_in_step(std::string_view bytes, bool timed_out) const
+    {
+        const auto b = static_cast<unsigned char>(bytes[0]);
+        if (b == 0x1B)
+            return escape_step(bytes, timed_out);
+        if (b == 0)
+            return pressed(1, KeyPress::extended(3));  // Ctrl+2
+        // Backspace sends the erase character, Ctrl+Backspace the other of
+        // 8 and 127; the key model has them the other way round from ASCII.
+        const unsigned char erase = config_.erase_char == 8 ? 8 : 127;
+        if (b == erase)
+            return pressed(1, KeyPress::character(8));
+        if (b == 8 || b == 127)
+            return pressed(1, KeyPress::character(127));
+        if (b >= 0x80 && config_.utf8)
+            return utf8_step(bytes, timed_out);
+        return pressed(1, KeyPress::character(b));
+    }
+
+    Step escape_step(std::string_view bytes, bool timed_out) const
+    {
+        if (bytes.size() == 1)
+            return timed_out ? pressed(1, KeyPress::character(27)) : held();
+        const char c = bytes[1];
+        if (c == '[')
+            return csi_step(bytes, timed_out);
+        if (c == 'O')
+            return ss3_step(bytes, timed_out);
+        if (c == kEsc)
+            return meta_escape_step(bytes, timed_out);
+        if (within(c, 0x80, 0xFF) && config_.utf8) {
+            const Step character = utf8_step(bytes.substr(1), timed_out);
+            return character.kind == Step::hold ? held() : dropped(1 + character.length);
+        }
+        return alt_step(2, c);
+    }
+
+    // ESC ESC: rxvt puts ESC before a whole key for Alt; otherwise Alt+Esc.
+    Step meta_escape_step(std::string_view bytes, bool timed_out) const
+    {
+        if (bytes.size() == 2)
+            return timed_out ? dropped(2) : held();
+        if (bytes[2] != '[' && bytes[2] != 'O')
+            return dropped(2);
+        const Step inner = step(bytes.substr(1), timed_out);
+        if (inner.kind == Step::hold)
+            return held();
+        if (inner.kind == Step::key)
+            if (const auto code = with_alt(inner.press))
+                return pressed(1 + inner.length, KeyPress::extended(*code));
+        return dropped(1 + inner.length);
+    }
+
+    // CSI parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E).
+    Step csi_step(std::string_view bytes, bool timed_out) const
+    {
+        const auto unfinished = [&] { return timed_out ? dropped(bytes.size()) : held(); };
+        if (bytes.size() == 2)
+            return unfinished();  // also Alt+[, which is dropped anyway
+        if (bytes[2] == '[') {
+            // The Linux console's F1-F5: CSI [ A to CSI [ E.
+            if (bytes.size() == 3)
+                return unfinished();
+            const char c = bytes[3];
+            if (c >= 'A' && c <= 'E')
+                return key_step(4, function_key(c - 'A'), 0);
+            return within(c, 0x20, 0x7E) ? dropped(4) : dropped(3);
+        }
+        if (bytes[2] == 'M')
+            // A mouse report: three raw bytes follow.
+            return bytes.size() < 6 ? unfinished() : dropped(6);
+
+        std::size_t i = 2;
+        while (i < bytes.size() && within(bytes[i], 0x30, 0x3F))
+            ++i;
+        const std::string_view parameters = bytes.substr(2, i - 2);
+        const auto numbers = parse_numbers(parameters);
+        // rxvt ends Shift+key with $, which is an intermediate byte in
+        // ECMA-48; after one plain number it ends the key.
+        if (i < bytes.size() && bytes[i] == '$' && numbers && numbers->size() == 1)
+            return numbered_key_step(i + 1, *numbers, '$', family_);
+        const std::size_t intermediates = i;
+        while (i < bytes.size() && within(bytes[i], 0x20, 0x2F))
+            ++i;
+        if (i == bytes.size())
+            return unfinished();
+        if (!within(bytes[i], 0x40, 0x7E))
+            return dropped(i);
+        const std::size_t length = i + 1;
+        const char final = bytes[i];
+        if (i != intermediates || !numbers)
+            return dropped(length);
+        if (final == '~' || final == '^' || final == '@')
+            return numbered_key_step(length, *numbers, final, family_);
+        const FinalKey* key = find_final(kCsiFinals, final);
+        const auto modifiers = letter_modifiers(*numbers);
+        if (!key || !modifiers)
+            return dropped(length);
+        return key_step(length, key->key, *modifiers | key->modifiers);
+    }
+
+    // SS3: application cursor keys, F1-F4, the keypad, and xterm's older
+    // SS3 1;m P and SS3 m P.
+    Step ss3_step(std::string_view bytes, bool timed_out) const
+    {
+        if (bytes.size() == 2)
+            return timed_out ? alt_step(2, 'O') : held();
+        std::size_t i = 2;
+        while (i < bytes.size() && within(bytes[i], 0x30, 0x3F))
+            ++i;
+        if (i == bytes.size())
+            return timed_out ? dropped(i) : held();
+        if (!within(bytes[i], 0x40, 0x7E))
+            return i == 2 ? alt_step(2, 'O') : dropped(i);
+        const std::size_t length = i + 1;
+        const char final = bytes[i];
+        const auto numbers = parse_numbers(bytes.substr(2, i - 2));
+        const auto modifiers = numbers ? letter_modifiers(*numbers) : std::nullopt;
+        if (!modifiers)
+            return dropped(length);
+        if (const FinalKey* key = find_final(kSs3Finals, final))
+            return key_step(length, key->key, *modifiers | key->modifiers);
+        if (const FinalChar* key = find_final(kKeypadChars, final); key && *modifiers == 0)
+            return pressed(length, KeyPress::character(static_cast<unsigned char>(key->character)));
+        return dropped(length);
+    }
+
+    const KeyDecoderConfig& config_;
+    TerminalFamily family_;
+};
+
+}  // namespace
+
+TerminalFamily terminal_family(std::string_view term)
+{
+    if (term.starts_with("linux"))
+        return TerminalFamily::linux_console;
+    if (term.find("rxvt") != std::string_view::npos)
+        return TerminalFamily::rxvt;
+    return TerminalFamily::xterm;
+}
+
+const std::vector<TerminfoKey>& terminfo_key_capabilities()
+{
+    static const std::vector<TerminfoKey> keys{
+        {"kf1", 59}, {"kf2", 60}, {"kf3", 61}, {"kf4", 62}, {"kf5", 63}, {"kf6", 64},
+        {"kf7", 65}, {"kf8", 66}, {"kf9", 67}, {"kf10", 68}, {"kf11", 133}, {"kf12", 134},
+        {"kf13", 84}, {"kf14", 85}, {"kf15", 86}, {"kf16", 87}, {"kf17", 88}, {"kf18", 89},
+        {"kf19", 90}, {"kf20", 91}, {"kf21", 92}, {"kf22", 93}, {"kf23", 135}, {"kf24", 136},
+        {"kf25", 94}, {"kf26", 95}, {"kf27", 96}, {"kf28", 97}, {"kf29", 98}, {"kf30", 99},
+        {"kf31", 100}, {"kf32", 101}, {"kf33", 102}, {"kf34", 103}, {"kf35", 137}, {"kf36", 138},
+        // Ctrl+Shift: Ctrl wins
+        {"kf37", 94}, {"kf38", 95}, {"kf39", 96}, {"kf40", 97}, {"kf41", 98}, {"kf42", 99},
+        {"kf43", 100}, {"kf44", 101}, {"kf45", 102}, {"kf46", 103}, {"kf47", 137}, {"kf48", 138},
+        {"kf49", 104}, {"kf50", 105}, {"kf51", 106}, {"kf52", 107}, {"kf53", 108}, {"kf54", 109},
+        {"kf55", 110}, {"kf56", 111}, {"kf57", 112}, {"kf58", 113}, {"kf59", 139}, {"kf60", 140},
+        // Alt+Shift: Alt wins
+        {"kf61", 104}, {"kf62", 105}, {"kf63", 106},
+        {"khome", 71}, {"kcuu1", 72}, {"kpp", 73}, {"kcub1", 75}, {"kcuf1", 77}, {"kend", 79},
+        {"kcud1", 80}, {"knp", 81}, {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},
+        {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118}, {"kHOM5", 119}, {"kPRV5", 132},
+    };
+    return keys;
+}
+
+const std::vector<TerminfoKey>& terminfo_key_capabilities(std::string_view term)
+{
+    static const std::vector<TerminfoKey> linux_keys = [] {
+        std::vector<TerminfoKey> keys = terminfo_key_capabilities();
+        std::erase_if(keys, [](const TerminfoKey& k) { return std::string_view(k.capability) == "kcbt"; });
+        return keys;
+    }();
+    static const std::vector<TerminfoKey> rxvt_keys = [] {
+        // F13-F22 are Shift+F3-F12.
+        constexpr std::array<std::uint8_t, 10> shifted{86, 87, 88, 89, 90, 91, 92, 93, 135, 136};
+        std::vector<TerminfoKey> keys = terminfo_key_capabilities();
+        for (TerminfoKey& key : keys)
+            for (std::size_t i = 0; i < shifted.size(); ++i)
+                if ("kf" + std::to_string(13 + i) == key.capability)
+                    key.key_code = shifted[i];
+        return keys;
+    }();
+    switch (terminal_family(term)) {
+    case TerminalFamily::linux_console: return linux_keys;
+    case TerminalFamily::rxvt: return rxvt_keys;
+    case TerminalFamily::xterm: break;
+    }
+    return terminfo_key_capabilities();
+}
+
+KeyDecoder::KeyDecoder(KeyDecoderConfig config)
+    : config_(std::move(config)), family_(terminal_family(config_.term))
+{
+    // A one-byte key string would shadow a character key.
+    std::erase_if(config_.terminal_keys, [](const auto& key) { return key.first.size() < 2; });
+}
+
+void KeyDecoder::feed(std::string_view bytes, DecoderTime now)
+{
+    if (bytes.empty())
+        return;
+    // What was held had run out before these bytes came.
+    if (const auto due = deadline(); due && now >= *due)
+        drain(true);
+    pending_.append(bytes);
+    pending_since_ = now;
+    drain(false);
+}
+
+std::optional<KeyPress> KeyDecoder::next(DecoderTime now)
+{
+    if (ready_.empty())
+        if (const auto due = deadline(); due && now >= *due)
+            drain(true);
+    if (ready_.empty())
+        return std::nullopt;
+    KeyPress press = std::move(ready_.front());
+    ready_.pop_front();
+    return press;
+}
+
+std::optional<DecoderTime> KeyDecoder::deadline() const
+{
+    if (pending_.empty() && !discarding_)
+        return std::nullopt;
+    return pending_since_ + config_.escape_delay;
+}
+
+void KeyDecoder::drain(bool timed_out)
+{
+    if (timed_out)
+        discarding_ = false;
+    const Reader reader(config_, family_);
+    const std::string_view bytes(pending_);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (discarding_) {
+            // Eat the rest of the over-long sequence up to its final byte.
+            if (!within(bytes[at], 0x20, 0x3F))
+                discarding_ = false;
+            if (within(bytes[at], 0x20, 0x7E))
+                ++at;
+            continue;
+        }
+        const Step step = reader.step(bytes.substr(at), timed_out);
+        if (step.kind == Step::hold) {
+            if (bytes.size() - at > kMaxHeld) {
+                discarding_ = true;
+                at = bytes.size();
+            }
+            break;
+        }
+        if (step.kind == Step::key)
+            ready_.push_back(step.press);
+        at += step.length;
+    }
+    pending_.erase(0, at);
+}
+
+}  // namespace qv

@@ -28,12 +28,21 @@ struct KeyDecoderConfig {
     DecoderTime escape_delay{25};     // how long a lone ESC is held
 };
 
+// Terminals that send different keys with the same bytes.
+enum class TerminalFamily : std::uint8_t { xterm, linux_console, rxvt };
+TerminalFamily terminal_family(std::string_view term);
+
 // The terminfo capabilities for keys and the PC key codes they stand for.
 struct TerminfoKey {
     const char* capability;
     std::uint8_t key_code;
 };
+// As xterm and ncurses number the function keys: kf13-kf24 Shift+F1-F12,
+// kf25-kf36 Ctrl, kf37-kf48 Ctrl+Shift, kf49-kf60 Alt, kf61-kf63 Alt+Shift.
 const std::vector<TerminfoKey>& terminfo_key_capabilities();
+// The same for TERM: rxvt numbers its shifted keys from F11 (kf13 is
+// Shift+F3), and the Linux console's kcbt is really Alt+Tab.
+const std::vector<TerminfoKey>& terminfo_key_capabilities(std::string_view term);
 
 class KeyDecoder {
 public:
@@ -47,9 +56,13 @@ public:
     std::optional<DecoderTime> deadline() const;
 
 private:
+    void drain(bool timed_out);
+
     KeyDecoderConfig config_;
-    std::string pending_;
-    DecoderTime pending_since_{0};
+    TerminalFamily family_;
+    std::string pending_;             // bytes not yet decoded
+    DecoderTime pending_since_{0};    // when the last of them came
+    bool discarding_ = false;         // inside an over-long sequence
     std::deque<KeyPress> ready_;
 };
 
