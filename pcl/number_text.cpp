@@ -1,1 +1,294 @@
-// placeholder until implemented
+#include "pcl/number_text.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <compare>
+
+namespace qv {
+
+namespace {
+
+// The figure of a real is the magnitude v scaled by 10^(7-E) into [10^6, 10^7),
+// with 922·2^-64 of the leading digit's unit added, rounded at its units digit
+// with halves up.  Adding 922·2^-64 before cutting 16 digits and then rounding
+// at the 8th digit comes to exactly that, so the 16 digits are never formed:
+// the scaling is done exactly (or, for 10^-t, to within 2^-39 of a unit with an
+// exact check where that could matter) on 64-bit limbs.
+
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+// 10^j as c·2^exponent with c in [2^127, 2^128): exact for j >= 0 (5^j fits
+// 128 bits up to j = 55), rounded up for j < 0.
+struct PowerOfTen {
+    u128 c;
+    int exponent;
+};
+
+constexpr int kLowestPower = -45;
+constexpr int kHighestPower = 51;  // 10^(7-E) for the smallest subnormal, E = -44
+
+constexpr int bit_length(u128 x)
+{
+    const u64 high = static_cast<u64>(x >> 64);
+    return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<u64>(x));
+}
+
+constexpr PowerOfTen power_of_ten(int j)
+{
+    const int t = j < 0 ? -j : j;
+    u128 five = 1;
+    for (int i = 0; i < t; ++i)
+        five *= 5;
+    const int bits = bit_length(five);
+    if (j >= 0)
+        return {five << (128 - bits), j - (128 - bits)};
+    // 10^-t = 2^-t / 5^t; 2^(127+bits) / 5^t lies strictly inside (2^127, 2^128).
+    const int width = 127 + bits;
+    u128 quotient = 0;
+    u128 remainder = 1;
+    for (int i = 0; i < width; ++i) {
+        remainder <<= 1;
+        quotient <<= 1;
+        if (remainder >= five) {
+            remainder -= five;
+            quotient |= 1;
+        }
+    }
+    if (remainder != 0)
+        ++quotient;
+    return {quotient, -width - t};
+}
+
+constexpr auto kPowersOfTen = [] {
+    std::array<PowerOfTen, kHighestPower - kLowestPower + 1> table{};
+    for (int j = kLowestPower; j <= kHighestPower; ++j)
+        table[j - kLowestPower] = power_of_ten(j);
+    return table;
+}();
+
+constexpr const PowerOfTen& power(int j) { return kPowersOfTen[j - kLowestPower]; }
+
+// Bit pattern of the least single-precision value >= 10^j (infinity's pattern
+// past the largest finite).  Positive floats order like their patterns, so
+// v >= 10^j is one integer comparison.
+constexpr u32 least_float_at_or_above(int j)
+{
+    const PowerOfTen& p = power(j);
+    const int top = p.exponent + 127;  // 2^top <= 10^j < 2^(top+1)
+    if (top > 127)
+        return 0x7F800000;
+    const int unit = std::max(top, -126) - 23;  // exponent of the last mantissa place
+    const int dropped = unit - p.exponent;
+    if (dropped >= 128)
+        return 1;
+    const u128 kept = p.c >> dropped;
+    const bool rest = (p.c & ((u128{1} << dropped) - 1)) != 0;
+    const u32 mantissa = static_cast<u32>(kept) + (rest ? 1 : 0);
+    if (top < -126)
+        return mantissa;  // subnormal; 2^23 here is already the smallest normal's pattern
+    return (static_cast<u32>(top + 127) << 23) + mantissa - (u32{1} << 23);
+}
+
+constexpr int kLowestThreshold = -45;
+constexpr int kHighestThreshold = 40;
+
+constexpr auto kThresholds = [] {
+    std::array<u32, kHighestThreshold - kLowestThreshold + 1> table{};
+    for (int j = kLowestThreshold; j <= kHighestThreshold; ++j)
+        table[j - kLowestThreshold] = least_float_at_or_above(j);
+    return table;
+}();
+
+constexpr u32 threshold(int j) { return kThresholds[j - kLowestThreshold]; }
+
+static_assert(threshold(0) == 0x3F800000 && threshold(1) == 0x41200000 &&
+              threshold(7) == 0x4B189680 && threshold(39) == 0x7F800000);
+
+// floor(b·log10 2) for the binary exponents of single precision.
+constexpr int floor_log10_pow2(int b) { return (b * 78913) >> 18; }
+
+// 2^b lies in [10^k, 10^(k+2)) for k = floor_log10_pow2(b), so the decimal
+// exponent is settled by one threshold.  Checked here for every binade.
+constexpr bool binades_bracketed()
+{
+    for (int b = -149; b <= 127; ++b) {
+        const int k = floor_log10_pow2(b);
+        const u32 lowest = b >= -126 ? static_cast<u32>(b + 127) << 23 : u32{1} << (b + 149);
+        const u32 highest = b >= -126 ? lowest | 0x7FFFFF : (lowest << 1) - 1;
+        if (lowest < threshold(k) || highest >= threshold(k + 2))
+            return false;
+    }
+    return true;
+}
+static_assert(binades_bracketed());
+
+struct U192 {
+    u64 high;
+    u64 middle;
+    u64 low;
+    auto operator<=>(const U192&) const = default;
+};
+
+// a·b for a < 2^88, b < 2^75.
+U192 multiply(u128 a, u128 b)
+{
+    const u64 a0 = static_cast<u64>(a), a1 = static_cast<u64>(a >> 64);
+    const u64 b0 = static_cast<u64>(b), b1 = static_cast<u64>(b >> 64);
+    const u128 low = u128{a0} * b0;
+    const u128 middle = (low >> 64) + u128{a0} * b1 + u128{a1} * b0 + ((u128{a1} * b1) << 64);
+    return {static_cast<u64>(middle >> 64), static_cast<u64>(middle), static_cast<u64>(low)};
+}
+
+// m·2^k for m < 2^32 and m·2^k < 2^192.
+U192 shifted(u64 m, int k)
+{
+    std::array<u64, 4> limbs{};
+    const u128 part = u128{m} << (k % 64);
+    limbs[k / 64] = static_cast<u64>(part);
+    limbs[k / 64 + 1] = static_cast<u64>(part >> 64);
+    return {limbs[2], limbs[1], limbs[0]};
+}
+
+// A figure's fractional part, in units of 2^-64, from which it rounds up.
+constexpr u64 kRoundUpFrom = (u64{1} << 63) - 9220000000u;
+
+// floor(m·2^e·10^scale + 1/2 + 922·10^7·2^-64) for m in [2^31, 2^32) and a
+// product in [10^6, 10^7).
+u64 rounded_figure(u64 m, int e, int scale)
+{
+    const PowerOfTen& p = power(scale);
+    // m·c < 2^160; its bits below 2^64 lie under the 2^-64 place and are dropped.
+    const u128 high = u128{m} * static_cast<u64>(p.c >> 64) +
+                      ((u128{m} * static_cast<u64>(p.c)) >> 64);
+    const int shift = -(e + p.exponent + 128);  // 6 to 12
+    u128 figure = high >> shift;  // floor(product·2^64), or 1 above it for a rounded-up power
+    if (scale < 0 && static_cast<u64>(figure) == kRoundUpFrom) {
+        // Being 1 too high would flip the rounding: decide exactly whether
+        // figure <= m·2^(e+64) / 10^t, that is figure·5^t <= m·2^(e+64-t).
+        const int t = -scale;
+        u128 five = 1;
+        for (int i = 0; i < t; ++i)
+            five *= 5;
+        if (multiply(figure, five) > shifted(m, e + 64 - t))
+            --figure;
+    }
+    return static_cast<u64>((figure + (u128{1} << 63) + 9220000000u) >> 64);
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void write_pair(char* out, u32 pair)
+{
+    out[0] = kDigitPairs[2 * pair];
+    out[1] = kDigitPairs[2 * pair + 1];
+}
+
+// The seven digits of d in [10^6, 10^7).
+void write_seven(char* out, u32 d)
+{
+    const u32 upper = d / 1000;  // 1000 to 9999
+    const u32 lower = d % 1000;
+    write_pair(out, upper / 100);
+    write_pair(out + 2, upper % 100);
+    out[4] = static_cast<char>('0' + lower / 100);
+    write_pair(out + 5, lower % 100);
+}
+
+}  // namespace
+
+std::string number_text(std::int16_t value)
+{
+    std::array<char, 6> text;
+    auto at = text.end();
+    // Formed in 32 bits, so that -32768 has a magnitude.
+    std::uint32_t magnitude = value < 0 ? -static_cast<std::int32_t>(value) : value;
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    return std::string(at, text.end());
+}
+
+std::string number_text(float value)
+{
+    const u32 bits = std::bit_cast<u32>(value);
+    u32 magnitude = bits & 0x7FFFFFFF;
+    // Infinity and NaN never reach here from a command; write what keeps a
+    // command well-formed: infinity as the largest finite value, NaN as 0.
+    if (magnitude > 0x7F800000)
+        return "0";
+    if (magnitude == 0x7F800000)
+        magnitude = 0x7F7FFFFF;
+    if (magnitude == 0)
+        return "0";  // both zeros, without a sign
+
+    const u32 field = magnitude >> 23;
+    u64 m = magnitude & 0x7FFFFF;
+    int e = 0;
+    if (field != 0) {
+        m |= 0x800000;
+        e = static_cast<int>(field) - 150;
+    } else {
+        e = -149;
+    }
+    const int lift = std::countl_zero(static_cast<u32>(m));
+    m <<= lift;  // into [2^31, 2^32)
+    e -= lift;
+
+    // 10^(E-1) <= v < 10^E
+    const int k = floor_log10_pow2(e + 31);
+    int exponent = k + 1 + (magnitude >= threshold(k + 1) ? 1 : 0);
+
+    u64 figure = rounded_figure(m, e, 7 - exponent);
+    if (figure == 10'000'000) {
+        figure = 1'000'000;
+        ++exponent;
+    }
+
+    char digits[7];
+    write_seven(digits, static_cast<u32>(figure));
+    int count = 7;
+    while (digits[count - 1] == '0')
+        --count;
+
+    std::array<char, 16> text;
+    char* out = text.data();
+    if (bits >> 31)
+        *out++ = '-';
+    const int behind_point = count - exponent;  // -q
+    if (exponent <= 7 && behind_point <= 7) {
+        if (exponent > 0) {
+            out = std::copy(digits, digits + exponent, out);
+            if (count > exponent) {
+                *out++ = '.';
+                out = std::copy(digits + exponent, digits + count, out);
+            }
+        } else {
+            *out++ = '.';
+            out = std::fill_n(out, -exponent, '0');
+            out = std::copy(digits, digits + count, out);
+        }
+    } else {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            out = std::copy(digits + 1, digits + count, out);
+        }
+        const int power = exponent - 1;
+        *out++ = 'E';
+        *out++ = power < 0 ? '-' : '+';
+        write_pair(out, static_cast<u32>(power < 0 ? -power : power));  // at most 45
+        out += 2;
+    }
+    return std::string(text.data(), out);
+}
+
+}  // namespace qv
