@@ -1,1 +1,42 @@
-// placeholder until implemented
+#include "host/byte_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/terminal_session.h"
+#include "port/fatal_error.h"
+
+namespace qv {
+
+KeyPress ByteKeys::wait_key()
+{
+    for (;;) {
+        if (interrupted_) {
+            interrupted_ = false;
+            return KeyPress::ctrl_break();
+        }
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {session_.signal_fd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw InputEnded{};
+        }
+        if (fds[1].revents & POLLIN)
+            interrupted_ = session_.handle_signals() || interrupted_;
+        if (interrupted_ || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        // One byte per read: what follows stays in the input for whoever
+        // reads it after the program.
+        unsigned char byte = 0;
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got == 1)
+            return KeyPress::character(byte);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        throw InputEnded{};
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// Keys from the terminal: its bytes go through the key decoder, and the
+// wait blocks in poll(2) until bytes, a signal or the decoder's deadline.
+#pragma once
+
+#include <optional>
+
+#include "screen/gtky/key_decoder.h"
+#include "screen/key_source.h"
+
+namespace qv {
+
+class TerminalSession;
+
+class TerminalKeys final : public KeySource {
+public:
+    TerminalKeys(int fd, KeyDecoderConfig config, TerminalSession& session);
+
+    std::optional<KeyPress> poll_key() override;
+    // An interrupt (SIGINT) from outside is a Ctrl+Break. Throws
+    // InputEnded when the terminal has gone (hang-up).
+    KeyPress wait_key() override;
+    void discard_typed_keys() override;
+
+private:
+    std::optional<KeyPress> take_key();
+    // Waits up to timeout_ms (-1: no limit) for bytes or a signal and
+    // takes in what came.
+    void wait_for_input(int timeout_ms);
+
+    int fd_;
+    KeyDecoderConfig config_;
+    KeyDecoder decoder_;
+    TerminalSession& session_;
+    bool interrupted_ = false;
+};
+
+// The time a lone ESC is held before it counts as the Esc key: ESCDELAY in
+// milliseconds, as curses reads it; 25 ms when unset or not a number.
+DecoderTime escape_delay(const char* escdelay);
+
+// The decoder's view of this terminal: UTF-8 from the locale, the erase
+// character from the terminal modes, TERM, terminfo's key strings.
+KeyDecoderConfig terminal_key_config(const char* term, bool utf8, std::optional<unsigned char> erase_char);
+
+}  // namespace qv
