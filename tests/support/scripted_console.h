@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "port/fatal_error.h"
@@ -17,6 +18,8 @@
 namespace qv::testing_support {
 
 // Key presses in order; the end of the script is the end of redirected input.
+// Keys are all waiting at once unless a pause comes before them: a key after
+// a pause arrives only when someone waits for it, as from a slow typist.
 class ScriptedKeys final : public KeySource {
 public:
     ScriptedKeys() = default;
@@ -26,31 +29,54 @@ public:
     void type(std::string_view text)
     {
         for (char c : text)
-            script_.push_back(KeyPress::character(static_cast<unsigned char>(c)));
+            press(KeyPress::character(static_cast<unsigned char>(c)));
     }
-    void press(KeyPress key) { script_.push_back(key); }
+    void press(KeyPress key)
+    {
+        script_.push_back(Scripted{std::move(key), pause_next_});
+        pause_next_ = false;
+    }
+    // The next key is not waiting yet: poll_key sees nothing until a wait.
+    void pause() { pause_next_ = true; }
+    // Each byte a key of its own that arrives only when waited for.
+    void type_slowly(std::string_view text)
+    {
+        for (char c : text) {
+            pause();
+            press(KeyPress::character(static_cast<unsigned char>(c)));
+        }
+    }
+    // Standard input is a file: every key is there at once, and polling at
+    // the end of the script is the end of the input.
+    void redirect() { redirected_ = true; }
 
     std::optional<KeyPress> poll_key() override
     {
-        if (script_.empty())
+        if (script_.empty()) {
+            if (redirected_)
+                throw InputEnded{};
             return std::nullopt;
-        KeyPress key = script_.front();
-        script_.pop_front();
-        return key;
+        }
+        if (script_.front().after_pause && !redirected_)
+            return std::nullopt;
+        return take();
     }
     KeyPress wait_key() override
     {
         if (script_.empty())
             throw InputEnded{};
         ++waits_;
-        return *poll_key();
+        return take();
     }
+    // Keys behind a pause have not been typed yet and stay.
     void discard_typed_keys() override
     {
-        discarded_ += script_.size() > keep_after_discard_ ? script_.size() - keep_after_discard_ : 0;
-        while (script_.size() > keep_after_discard_)
+        while (script_.size() > keep_after_discard_ && !script_.front().after_pause) {
             script_.pop_front();
+            ++discarded_;
+        }
     }
+    bool is_keyboard() const override { return !redirected_; }
 
     // Keys that arrive only after a discard, as a person's later key press.
     void keep_last_on_discard(std::size_t count) { keep_after_discard_ = count; }
@@ -60,7 +86,21 @@ public:
     int waits() const { return waits_; }
 
 private:
-    std::deque<KeyPress> script_;
+    struct Scripted {
+        KeyPress key;
+        bool after_pause = false;
+    };
+
+    KeyPress take()
+    {
+        KeyPress key = std::move(script_.front().key);
+        script_.pop_front();
+        return key;
+    }
+
+    std::deque<Scripted> script_;
+    bool pause_next_ = false;
+    bool redirected_ = false;
     std::size_t keep_after_discard_ = 0;
     std::size_t discarded_ = 0;
     int waits_ = 0;
