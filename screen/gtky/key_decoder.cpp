@@ -48,6 +48,7 @@ constexpr std::array<KeyCodes, 24> kKeyCodes{{
     {15, 15, 0, 0},     // Shift+Tab
     {0, 0, 0, 0},       // keypad centre
 }};
+static_assert(kKeyCodes.size() == static_cast<std::size_t>(Key::centre) + 1);
 
 // With several modifiers the PC keyboard lets Alt win over Ctrl, and Ctrl
 // over Shift; Meta counts as Alt.
