@@ -158,7 +158,7 @@ TEST(PrinterFailure, DevFullIsOutOfPaper)
 
 // A private directory holding an old regular file, for printers that are
 // not devices and must stay as they are.
-class NotAPrinter : public ::testing::Test {
+class LptNotADevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -187,7 +187,7 @@ protected:
     fs::path file_;
 };
 
-TEST_F(NotAPrinter, RegularFileIsUnavailableAndLeftAsItWas)
+TEST_F(LptNotADevice, RegularFileIsUnavailableAndLeftAsItWas)
 {
     expect_unavailable(run_with_printer(file_, "E;"));
     std::ifstream in(file_, std::ios::binary);
@@ -198,14 +198,14 @@ TEST_F(NotAPrinter, RegularFileIsUnavailableAndLeftAsItWas)
     EXPECT_EQ(info.st_mtim.tv_nsec, 0);
 }
 
-TEST_F(NotAPrinter, MissingPathIsUnavailableAndNotCreated)
+TEST_F(LptNotADevice, MissingPathIsUnavailableAndNotCreated)
 {
     const fs::path missing = dir_ / "lp0";
     expect_unavailable(run_with_printer(missing, "E"));
     EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST_F(NotAPrinter, DirectoryIsUnavailable)
+TEST_F(LptNotADevice, DirectoryIsUnavailable)
 {
     expect_unavailable(run_with_printer(dir_, "E"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
