@@ -103,7 +103,7 @@ TEST(PromptThroughTheMenu, RepeatedPromptLeavesItsFirstTwoLettersAfterBlanking)
     ASSERT_EQ(ports.openings.size(), 1u);
     EXPECT_EQ(ports.openings[0].bytes, "\x1B&a5L\r\n");
     EXPECT_EQ(console.model().scroll_count(), 3u);
-    EXPECT_EQ(console.model().row_text(23), padded("Le" + std::string(32, ' ') + "5"));
+    EXPECT_EQ(console.model().row_text(23), padded("Le"));
     EXPECT_EQ(console.model().row_text(22), padded("Redo from start"));
 }
 
