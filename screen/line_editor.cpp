@@ -401,7 +401,7 @@ private:
         move_to(line_.size());
         console_.keys().discard_typed_keys();
         model_.place_cursor(cursor);
-        model_.write_text("*Break*");
+        console_.write_text("*Break*");
         throw BreakRequested{};
     }
 
