@@ -2,7 +2,7 @@
 
 #include "port/parallel_rule.h"
 
-namespace qv::testing_support {
+namespace qv::test {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::unique_ptr<OpenPort> RecordingPorts::open(PortName port)
     return std::make_unique<ParallelPort>(unit, std::move(device));
 }
 
-}  // namespace qv::testing_support
+}  // namespace qv::test

@@ -15,7 +15,7 @@
 #include "port/parallel_rule.h"
 #include "screen/console.h"
 
-namespace qv::testing_support {
+namespace qv::test {
 
 // Key presses in order; the end of the script is the end of redirected input.
 // Keys are all waiting at once unless a pause comes before them: a key after
@@ -149,4 +149,4 @@ private:
     std::optional<ErrorCode> open_failure_;
 };
 
-}  // namespace qv::testing_support
+}  // namespace qv::test

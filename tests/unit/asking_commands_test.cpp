@@ -10,7 +10,7 @@
 namespace qv {
 namespace {
 
-using testing_support::ScriptedKeys;
+using test::ScriptedKeys;
 
 class AskingCommand : public testing::Test {
 protected:

@@ -7,7 +7,7 @@
 namespace qv {
 namespace {
 
-using testing_support::ScriptedKeys;
+using test::ScriptedKeys;
 
 TEST(ConsoleText, UpperCaseChangesOnlyAToZ)
 {

@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-using testing_support::ScriptedKeys;
+using test::ScriptedKeys;
 
 const KeyPress kHome = KeyPress::extended(71);
 const KeyPress kUp = KeyPress::extended(72);

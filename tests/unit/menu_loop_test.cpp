@@ -8,9 +8,9 @@
 namespace qv {
 namespace {
 
-using testing_support::RecordedOutput;
-using testing_support::RecordingPorts;
-using testing_support::ScriptedKeys;
+using test::RecordedOutput;
+using test::RecordingPorts;
+using test::ScriptedKeys;
 
 const std::string kEsc = "\x1B";
 

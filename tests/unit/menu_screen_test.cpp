@@ -62,7 +62,7 @@ TEST(MenuScreen, RowsAreEightyBytesOfTheFrame)
 TEST(MenuScreen, PaintFillsTwentyFourRowsInMenuColoursAndScrollsNothing)
 {
     NullDisplay display;
-    testing_support::ScriptedKeys keys;
+    test::ScriptedKeys keys;
     Console console(display, keys);
     paint_menu(console, kMenuColours);
 
@@ -80,7 +80,7 @@ TEST(MenuScreen, PaintFillsTwentyFourRowsInMenuColoursAndScrollsNothing)
 TEST(MenuScreen, MonochromeIsGreyOnBlackEverywhere)
 {
     NullDisplay display;
-    testing_support::ScriptedKeys keys;
+    test::ScriptedKeys keys;
     Console console(display, keys);
     paint_menu(console, kMonochromeColours);
     for (int row = 1; row <= 25; ++row)

@@ -10,7 +10,7 @@
 namespace qv {
 namespace {
 
-using testing_support::ScriptedKeys;
+using test::ScriptedKeys;
 
 std::string padded(std::string text)
 {
@@ -97,8 +97,8 @@ TEST(PromptThroughTheMenu, RepeatedPromptLeavesItsFirstTwoLettersAfterBlanking)
     NullDisplay display;
     ScriptedKeys keys("Iabc\r5\r");
     Console console(display, keys);
-    testing_support::RecordingPorts ports;
-    testing_support::RecordedOutput output;
+    test::RecordingPorts ports;
+    test::RecordedOutput output;
     EXPECT_EQ(run_program(console, ports, output, ""), 0);
     ASSERT_EQ(ports.openings.size(), 1u);
     EXPECT_EQ(ports.openings[0].bytes, "\x1B&a5L\r\n");
@@ -112,8 +112,8 @@ TEST(PromptThroughTheMenu, EndOfInputInsideAPromptIsInputPastEndOfFile)
     NullDisplay display;
     ScriptedKeys keys("I12");
     Console console(display, keys);
-    testing_support::RecordingPorts ports;
-    testing_support::RecordedOutput output;
+    test::RecordingPorts ports;
+    test::RecordedOutput output;
     EXPECT_EQ(run_program(console, ports, output, ""), 62);
     EXPECT_EQ(output.text, "\r\nInput past end of file in module QUORVANT at address 1000:0348\r\n");
     EXPECT_TRUE(ports.openings.empty());
@@ -124,8 +124,8 @@ TEST(PromptThroughTheMenu, BreakEndsTheRunWithStatusZeroAndTheMenuKept)
     NullDisplay display;
     ScriptedKeys keys("K12\x03");
     Console console(display, keys);
-    testing_support::RecordingPorts ports;
-    testing_support::RecordedOutput output;
+    test::RecordingPorts ports;
+    test::RecordedOutput output;
     EXPECT_EQ(run_program(console, ports, output, ""), 0);
     EXPECT_TRUE(ports.openings.empty());
     EXPECT_EQ(output.text, "");
@@ -138,8 +138,8 @@ TEST(PromptThroughTheMenu, TypefaceOverflowIsReportedWithStatusSix)
     NullDisplay display;
     ScriptedKeys keys("149151.5\r");
     Console console(display, keys);
-    testing_support::RecordingPorts ports;
-    testing_support::RecordedOutput output;
+    test::RecordingPorts ports;
+    test::RecordedOutput output;
     EXPECT_EQ(run_program(console, ports, output, ""), 6);
     EXPECT_TRUE(ports.openings.empty());
     EXPECT_EQ(output.text, "\r\nOverflow in module QUORVANT at address 1000:03D2\r\n");

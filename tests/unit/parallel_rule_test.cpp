@@ -9,7 +9,7 @@
 namespace qv {
 namespace {
 
-using testing_support::RecordingPorts;
+using test::RecordingPorts;
 
 std::string sent(RecordingPorts& ports, std::string_view command, bool eject = false)
 {
