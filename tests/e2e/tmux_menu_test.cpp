@@ -1,0 +1,106 @@
+// The real program on a terminal: tmux at 80 by 25 with TERM=tmux-256color
+// in a UTF-8 locale. The menu character for character and colour for
+// colour, extended keys acting as menu keys, and Esc giving the terminal
+// back as it was.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pty_device.h"
+#include "support/tmux_session.h"
+
+namespace qv {
+namespace {
+
+using test::PaneScreen;
+using test::TmuxSession;
+
+constexpr int kYellow = 11;  // bright ANSI 3
+constexpr int kBlue = 4;
+constexpr int kGrey = 7;
+constexpr int kBlack = 0;
+
+// Every cell of the line in the colours, or the first one that is not.
+::testing::AssertionResult line_in(const PaneScreen& screen, std::size_t line, int foreground, int background)
+{
+    if (line >= screen.cells.size() || screen.cells[line].size() < 80)
+        return ::testing::AssertionFailure() << "line " << line + 1 << " has fewer than 80 cells";
+    for (std::size_t column = 0; column < 80; ++column) {
+        const test::PaneCell& cell = screen.cells[line][column];
+        if (cell.foreground != foreground || cell.background != background)
+            return ::testing::AssertionFailure()
+                   << "line " << line + 1 << " column " << column + 1 << " is " << cell.foreground << " on "
+                   << cell.background;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST(MenuOnTerminal, RowsAreTheMenuYellowOnBlueAboveAGreyRow)
+{
+    const auto pane = test::start_quorvantelle();
+    const std::vector<std::string> lines = pane->capture();
+    ASSERT_EQ(lines.size(), 25u);
+    for (std::size_t row = 0; row < 24; ++row)
+        EXPECT_EQ(lines[row], test::expected_menu_rows()[row]) << "row " << row + 1;
+    EXPECT_EQ(test::trimmed(lines[24]), "");
+
+    const PaneScreen screen = pane->capture_with_colours();
+    for (std::size_t row = 0; row < 24; ++row)
+        EXPECT_TRUE(line_in(screen, row, kYellow, kBlue));
+    EXPECT_TRUE(line_in(screen, 24, kGrey, kBlack));
+    EXPECT_EQ(pane->display("#{cursor_flag}"), "0") << "hidden while the program runs";
+}
+
+TEST(MenuOnTerminal, MonochromeIsGreyOnBlackEverywhere)
+{
+    const auto pane = test::start_quorvantelle({"m"});
+    const PaneScreen screen = pane->capture_with_colours();
+    for (std::size_t row = 0; row < 25; ++row)
+        EXPECT_TRUE(line_in(screen, row, kGrey, kBlack));
+}
+
+TEST(MenuOnTerminal, ExtendedKeysActAsTheirMenuKeys)
+{
+    test::PtyDevice printer;
+    const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", printer.slave_path()}});
+    pane->send_keys({"F7"});  // scan code 65, "A": reset
+    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b" "E\r\n");
+    pane->send_keys({"Home"});  // scan code 71, "G": simplex
+    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b" "&l0S\r\n");
+    pane->send_keys({"C-c", "C-s", "Enter"});  // nothing, and nothing stops the program
+    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "");
+    EXPECT_TRUE(test::shows_menu(pane->capture()));
+    pane->send_keys({"e"});
+    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b&l0O\r\n");
+}
+
+TEST(MenuOnTerminal, EscapeLeavesAClearedScreenAndTheTerminalAsItWas)
+{
+    const auto pane = test::start_quorvantelle();
+    pane->send_keys({"Escape"});
+    ASSERT_EQ(pane->wait_for_exit(), 0);
+
+    const std::vector<std::string> lines = pane->capture();
+    for (const std::string& line : lines)
+        EXPECT_EQ(test::trimmed(line), "") << joined(lines);
+    const PaneScreen screen = pane->capture_with_colours();
+    for (std::size_t row = 0; row < 25; ++row)
+        EXPECT_TRUE(line_in(screen, row, kGrey, kBlack));
+    EXPECT_EQ(pane->display("#{cursor_x} #{cursor_y}"), "0 0");
+    EXPECT_EQ(pane->display("#{cursor_flag}"), "1");
+    EXPECT_FALSE(pane->modes_before().empty());
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
+}
+
+}  // namespace
+}  // namespace qv

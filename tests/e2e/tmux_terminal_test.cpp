@@ -1,0 +1,105 @@
+// The real program's hold on its terminal, from outside: signals that end
+// it, a resize, and the failure report with its key wait. Each way out
+// leaves the terminal modes as they were and the cursor visible.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/tmux_session.h"
+
+namespace qv {
+namespace {
+
+using test::TmuxSession;
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+void expect_terminal_given_back(const TmuxSession& pane)
+{
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
+    EXPECT_FALSE(pane.modes_before().empty());
+    EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_P(EndingSignal, GivesTheTerminalBackAndEndsByTheSignal)
+{
+    const auto pane = test::start_quorvantelle();
+    const auto pid = pane->program_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, GetParam()), 0);
+    EXPECT_EQ(pane->wait_for_exit(), 128 + GetParam());
+    expect_terminal_given_back(*pane);
+    const auto lines = pane->capture();
+    EXPECT_TRUE(test::shows_menu(lines)) << "what was drawn stays\n" << joined(lines);
+}
+
+TEST(Resize, DrawsTheScreenAgain)
+{
+    const auto pane = test::start_quorvantelle();
+
+    // Smaller: the top-left part, cut at the edges, nothing wrapped.
+    pane->resize(60, 20);
+    const auto [clipped, small] = pane->wait_for_screen([](const auto& lines) {
+        return lines.size() == 20 && lines[0].rfind("╔═════════════════════════Quorvantelle", 0) == 0 &&
+               lines[19].rfind("║ F1 = Print Test", 0) == 0;
+    });
+    EXPECT_TRUE(clipped) << joined(small);
+
+    // Back to full size: the parts the terminal lost are drawn again.
+    pane->resize(80, 25);
+    const auto [whole, full] = pane->wait_for_screen([](const auto& lines) { return test::shows_menu(lines); });
+    EXPECT_TRUE(whole) << joined(full);
+
+    // A terminal wiped behind the program's back gets it all after the
+    // next resize.
+    pane->send_keys({"-R"});
+    pane->resize(81, 25);
+    const auto [redrawn, again] = pane->wait_for_screen([](const auto& lines) { return test::shows_menu(lines); });
+    EXPECT_TRUE(redrawn) << joined(again);
+
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+}
+
+TEST(FailureReport, ShowsBelowTheMenuAndWaitsForAKey)
+{
+    const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", "/dev/full"}});
+    pane->send_keys({"E"});
+    const std::string report = "Out of paper in module QUORVANT at address 1000:02B6";
+    const auto [shown, lines] = pane->wait_for_screen([&](const auto& lines) {
+        return !lines.empty() && test::trimmed(lines.back()) == "Hit any key to return to system";
+    });
+    ASSERT_TRUE(shown) << joined(lines);
+    ASSERT_EQ(lines.size(), 25u);
+    // The report scrolled the menu up: its last row, the report, an
+    // empty line, the question.
+    EXPECT_EQ(test::trimmed(lines[21]), test::expected_menu_rows().back()) << joined(lines);
+    EXPECT_EQ(test::trimmed(lines[22]), report);
+    EXPECT_EQ(test::trimmed(lines[23]), "");
+    for (std::size_t line = 0; line < 21; ++line)
+        EXPECT_EQ(test::trimmed(lines[line]), test::expected_menu_rows()[line + 2]);
+    // Keys typed during the short pause before the wait are thrown away.
+    EXPECT_EQ(pane->wait_for_exit(std::chrono::milliseconds(700)), std::nullopt) << "it waits for a key";
+
+    pane->send_keys({"x"});
+    EXPECT_EQ(pane->wait_for_exit(), 27);
+    expect_terminal_given_back(*pane);
+}
+
+}  // namespace
+}  // namespace qv

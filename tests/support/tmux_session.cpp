@@ -1,0 +1,395 @@
+#include "support/tmux_session.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace qv::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr milliseconds kPollEvery{20};
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+// Runs a program found on PATH with no terminal of its own and returns
+// its standard output. TMUX is removed so a test run from inside tmux
+// still starts a server of its own.
+Output run(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "TMUX=", 5) != 0)
+            environment.emplace_back(*entry);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        throw std::runtime_error("cannot run " + arguments[0] + ": " + std::strerror(spawned));
+    }
+    Output result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got > 0)
+            result.text.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string unique_socket_name()
+{
+    static std::atomic<int> counter{0};
+    return "qv-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+template <typename Result>
+std::optional<Result> poll_until(milliseconds limit, const std::function<std::optional<Result>()>& attempt)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (auto result = attempt())
+            return result;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(kPollEvery);
+    }
+}
+
+// SGR parameters applied to a cell's colours, as tmux writes them.
+void apply_sgr(const std::string& parameters, PaneCell& pen)
+{
+    std::vector<int> codes;
+    std::stringstream in(parameters);
+    std::string part;
+    while (std::getline(in, part, ';'))
+        codes.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+    if (codes.empty())
+        codes.push_back(0);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int code = codes[i];
+        if (code == 0) {
+            pen = PaneCell{};
+        } else if (code == 1) {
+            pen.bold = true;
+        } else if (code == 5) {
+            pen.blink = true;
+        } else if (code == 22) {
+            pen.bold = false;
+        } else if (code == 25) {
+            pen.blink = false;
+        } else if (code >= 30 && code <= 37) {
+            pen.foreground = code - 30;
+        } else if (code == 39) {
+            pen.foreground = -1;
+        } else if (code >= 40 && code <= 47) {
+            pen.background = code - 40;
+        } else if (code == 49) {
+            pen.background = -1;
+        } else if (code >= 90 && code <= 97) {
+            pen.foreground = code - 90 + 8;
+        } else if (code >= 100 && code <= 107) {
+            pen.background = code - 100 + 8;
+        } else if ((code == 38 || code == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+            (code == 38 ? pen.foreground : pen.background) = codes[i + 2];
+            i += 2;
+        }
+    }
+}
+
+}  // namespace
+
+std::string trimmed(const std::string& line)
+{
+    const auto end = line.find_last_not_of(' ');
+    return end == std::string::npos ? std::string{} : line.substr(0, end + 1);
+}
+
+PaneScreen parse_pane_capture(const std::string& capture)
+{
+    PaneScreen screen;
+    std::stringstream in(capture);
+    std::string line;
+    PaneCell pen;
+    while (std::getline(in, line)) {
+        std::string text;
+        std::vector<PaneCell> cells;
+        for (std::size_t at = 0; at < line.size();) {
+            const auto byte = static_cast<unsigned char>(line[at]);
+            if (byte == 0x1b && at + 1 < line.size() && line[at + 1] == '[') {
+                std::size_t end = at + 2;
+                while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7e))
+                    ++end;
+                if (end < line.size() && line[end] == 'm')
+                    apply_sgr(line.substr(at + 2, end - at - 2), pen);
+                at = end + 1;
+                continue;
+            }
+            if (byte == 0x1b) {  // other escapes (character sets): skip two bytes
+                at += 2;
+                continue;
+            }
+            const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            PaneCell cell = pen;
+            cell.text = line.substr(at, length);
+            text += cell.text;
+            cells.push_back(cell);
+            at += length;
+        }
+        screen.lines.push_back(text);
+        screen.cells.push_back(cells);
+    }
+    return screen;
+}
+
+TmuxSession::TmuxSession(const PaneRun& run) : socket_(unique_socket_name())
+{
+    std::string pattern = (fs::temp_directory_path() / "qv-pane-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    directory_ = pattern;
+
+    // The program runs under an inner shell that writes its own pid and
+    // then becomes the program, so the pid is the program's.
+    std::string command = "exec env";
+    for (const auto& [name, value] : run.environment)
+        command += " " + quoted(name + "=" + value);
+    command += " " + quoted(run.program);
+    for (const std::string& argument : run.arguments)
+        command += " " + quoted(argument);
+    std::ofstream script(file("run.sh"));
+    // The shell's own notes ("Terminated") would land on the screen.
+    script << "exec 3>&2 2>/dev/null\n"
+           << "stty -g > " << quoted(file("modes-before")) << "\n"
+           << "(exec sh -c 'echo $$ > \"$0\"; " << "eval \"$1\"' " << quoted(file("pid")) << " "
+           << quoted(command) << " 2>&3 3>&-)\n"
+           << "status=$?\n"
+           << "stty -g > " << quoted(file("modes-after")) << "\n"
+           << "echo $status > " << quoted(file("status.new")) << "\n"
+           << "mv " << quoted(file("status.new")) << " " << quoted(file("status")) << "\n"
+           // The pane stays, with what the program left on it.
+           << "exec sleep 600\n";
+    script.close();
+
+    const std::string utf8 = "C.UTF-8";
+    tmux({"start-server", ";",
+          "set-option", "-g", "default-terminal", run.term, ";",
+          "set-option", "-s", "escape-time", "0", ";",
+          "new-session", "-d", "-s", "qv", "-x", std::to_string(run.columns), "-y", std::to_string(run.rows),
+          "-e", "LANG=" + utf8, "-e", "LC_ALL=" + utf8, "sh " + quoted(file("run.sh"))});
+}
+
+TmuxSession::~TmuxSession()
+{
+    try {
+        tmux({"kill-server"}, false);
+    } catch (...) {
+    }
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+}
+
+std::string TmuxSession::tmux(const std::vector<std::string>& arguments, bool must_succeed) const
+{
+    std::vector<std::string> full{"tmux", "-L", socket_, "-f", "/dev/null"};
+    full.insert(full.end(), arguments.begin(), arguments.end());
+    Output output = run(full);
+    if (must_succeed && output.status != 0)
+        throw std::runtime_error("tmux " + arguments.front() + " failed");
+    return output.text;
+}
+
+std::string TmuxSession::target() const { return "qv:0.0"; }
+
+std::string TmuxSession::file(const std::string& name) const { return directory_ + "/" + name; }
+
+void TmuxSession::send_keys(const std::vector<std::string>& keys) const
+{
+    std::vector<std::string> arguments{"send-keys", "-t", target()};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    tmux(arguments);
+}
+
+void TmuxSession::send_text(const std::string& text) const { tmux({"send-keys", "-t", target(), "-l", text}); }
+
+void TmuxSession::resize(int columns, int rows) const
+{
+    tmux({"resize-window", "-t", "qv", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::vector<std::string> TmuxSession::capture() const
+{
+    std::vector<std::string> lines;
+    std::stringstream in(tmux({"capture-pane", "-p", "-N", "-t", target()}));
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+PaneScreen TmuxSession::capture_with_colours() const
+{
+    return parse_pane_capture(tmux({"capture-pane", "-p", "-N", "-e", "-t", target()}));
+}
+
+std::string TmuxSession::display(const std::string& format) const
+{
+    std::string text = tmux({"display-message", "-p", "-t", target(), format});
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+std::pair<bool, std::vector<std::string>> TmuxSession::wait_for_screen(
+    const std::function<bool(const std::vector<std::string>&)>& condition, milliseconds limit) const
+{
+    std::vector<std::string> last;
+    const auto held = poll_until<bool>(limit, [&]() -> std::optional<bool> {
+        last = capture();
+        return condition(last) ? std::optional<bool>(true) : std::nullopt;
+    });
+    return {held.has_value(), last};
+}
+
+std::optional<pid_t> TmuxSession::program_pid(milliseconds limit) const
+{
+    return poll_until<pid_t>(limit, [&]() -> std::optional<pid_t> {
+        const std::string text = read_file(file("pid"));
+        if (text.empty() || text.back() != '\n')
+            return std::nullopt;
+        return static_cast<pid_t>(std::atoi(text.c_str()));
+    });
+}
+
+std::optional<int> TmuxSession::wait_for_exit(milliseconds limit) const
+{
+    return poll_until<int>(limit, [&]() -> std::optional<int> {
+        const std::string text = read_file(file("status"));
+        if (text.empty())
+            return std::nullopt;
+        return std::atoi(text.c_str());
+    });
+}
+
+std::string TmuxSession::modes_before() const { return read_file(file("modes-before")); }
+std::string TmuxSession::modes_after() const { return read_file(file("modes-after")); }
+
+const std::vector<std::string>& expected_menu_rows()
+{
+    static const std::vector<std::string> rows{
+        "╔═════════════════════════Quorvantelle     Version 1.0═════════════════════════╗",
+        "║                                             ║                                ║",
+        "║ A. Reset Printer     C. Enter HP-GL/2 Mode  ║ COURIER:                       ║",
+        "║ B. Enter PCL Mode    D. Initialize HP-GL/2  ║ S. Medium                12cpi ║",
+        "║                                             ║ T. Bold                  12cpi ║",
+        "║ E. Portrait          F. Landscape           ║ U. Medium Italic         12cpi ║",
+        "║                                             ║ V. Medium                10cpi ║",
+        "║ G. Simplex           H. Duplex              ║ W. Bold                  10cpi ║",
+        "║                                             ║ X. Medium Italic         10cpi ║",
+        "║ I. Left Margin       K. Top Margin          ║                                ║",
+        "║ J. Right Margin      L. Page Length         ║ LINE PRINTER:                  ║",
+        "║                                             ║ Y. Medium             16.67cpi ║",
+        "║ M. Six lpi           N. Eight lpi           ║                                ║",
+        "║                                             ║ CG TIMES:                      ║",
+        "║ O. Letter Size       Q. #10 Envelope        ║ 1. Medium     3. Medium Italic ║",
+        "║ P. Legal Size                               ║ 2. Bold       4. Bold Italic   ║",
+        "║                                             ║                                ║",
+        "║ R. Number of Copies                         ║ UNIVERS:                       ║",
+        "║                                             ║ 5. Medium     7. Medium Italic ║",
+        "║ F1 = Print Test      ESC = Exit to DOS      ║ 6. Bold       8. Bold Italic   ║",
+        "║                                             ║                                ║",
+        "╠═══════════════════════════════════╦═════════╩════════════════════════════════╣",
+        "║                                   ║ Set-up utility for PCL 5 laser printers  ║",
+        "╚═══════════════════════════════════╩══════════════════════════════════════════╝",
+    };
+    return rows;
+}
+
+bool shows_menu(const std::vector<std::string>& lines, std::size_t first)
+{
+    const auto& rows = expected_menu_rows();
+    if (lines.size() < first + rows.size())
+        return false;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (trimmed(lines[first + row]) != rows[row])
+            return false;
+    return true;
+}
+
+std::unique_ptr<TmuxSession> start_quorvantelle(std::vector<std::string> arguments,
+                                                std::vector<std::pair<std::string, std::string>> environment)
+{
+    PaneRun run;
+    run.program = QUORVANTELLE_BINARY;
+    run.arguments = std::move(arguments);
+    run.environment = std::move(environment);
+    auto session = std::make_unique<TmuxSession>(run);
+    if (!session->wait_for_screen([](const auto& lines) { return shows_menu(lines); }).first)
+        throw std::runtime_error("the menu did not appear");
+    return session;
+}
+
+}  // namespace qv::test
