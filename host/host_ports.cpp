@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #include "host/printer_device.h"
-#include "port/fatal_error.h"
+#include "host/serial_device.h"
 #include "port/port_map.h"
+#include "port/serial_port.h"
 
 namespace qv {
 
@@ -28,11 +29,10 @@ HostLookup host_lookup()
 
 std::unique_ptr<OpenPort> HostPortOpener::open(PortName port)
 {
-    // Serial ports come with their own opener; until then there is none.
-    if (is_serial(port))
-        throw FatalError(ErrorCode::DeviceUnavailable, call_sites::send_command);
-
     const PortTarget target = resolve_port(port, host_lookup());
+    if (target.kind == PortTarget::Kind::SerialDevice)
+        return SerialPort::open([&] { return std::make_unique<SerialDevice>(target.path); },
+                                std::make_unique<HostTickClock>());
     return std::make_unique<ParallelPort>(lpt1_, std::make_unique<PrinterDevice>(target.path));
 }
 

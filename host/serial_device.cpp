@@ -1,1 +1,217 @@
-// placeholder until implemented
+#include "host/serial_device.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <thread>
+
+#include "port/device_errors.h"
+#include "port/fatal_error.h"
+
+namespace qv {
+
+namespace {
+
+[[noreturn]] void unavailable(int errno_value)
+{
+    throw FatalError(open_error_for(errno_value), call_sites::send_command);
+}
+
+struct SpeedRow {
+    unsigned bits_per_second;
+    speed_t code;
+};
+
+constexpr std::array<SpeedRow, 8> kSpeeds{{
+    {110, B110}, {300, B300}, {600, B600}, {1200, B1200},
+    {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
+}};
+
+std::optional<speed_t> speed_code(unsigned bits_per_second)
+{
+    for (const SpeedRow& row : kSpeeds)
+        if (row.bits_per_second == bits_per_second)
+            return row.code;
+    return std::nullopt;
+}
+
+std::optional<tcflag_t> character_size(unsigned data_bits)
+{
+    switch (data_bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    case 8: return CS8;
+    default: return std::nullopt;
+    }
+}
+
+constexpr tcflag_t kFramingBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+
+// The device has taken the speed, not just said so: some adapters cannot
+// do 300 bit/s and keep what they had. The framing is not read back: a
+// pseudo-terminal has no wire and always keeps 8 bits without parity.
+bool has_line_speed(int fd, const termios& wanted)
+{
+    termios now{};
+    return ::tcgetattr(fd, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&wanted);
+}
+
+// Errors that mean the device has no modem-control lines at all.
+bool has_no_modem_lines(int errno_value) { return errno_value == ENOTTY || errno_value == EINVAL; }
+
+}  // namespace
+
+bool serial_line_mode(const SerialSettings& settings, termios& mode)
+{
+    const auto speed = speed_code(settings.speed);
+    const auto size = character_size(settings.data_bits);
+    if (!speed || !size || (settings.stop_bits != 1 && settings.stop_bits != 2))
+        return false;
+
+    // Raw both ways: every byte leaves as it is, no CR becomes CR LF, and
+    // no XON or XOFF of our own ever goes to the printer.
+    ::cfmakeraw(&mode);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    mode.c_cflag &= ~(kFramingBits | CRTSCTS);
+    mode.c_cflag |= *size | CREAD | CLOCAL | HUPCL;
+    if (settings.parity != Parity::None)
+        mode.c_cflag |= PARENB;
+    if (settings.parity == Parity::Odd)
+        mode.c_cflag |= PARODD;
+    if (settings.stop_bits == 2)
+        mode.c_cflag |= CSTOPB;
+    // The driver holds its own sending back while CTS is down, where the
+    // hardware can; without it the flag is only stored.
+    mode.c_cflag |= CRTSCTS;
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    return ::cfsetospeed(&mode, *speed) == 0 && ::cfsetispeed(&mode, *speed) == 0;
+}
+
+SerialDevice::SerialDevice(const std::string& path, const SerialSettings& settings)
+{
+    // Look before opening: a missing path stays missing, and nothing that
+    // is not a device is opened at all.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        unavailable(errno);
+    if (!S_ISCHR(info.st_mode))
+        unavailable(0);
+
+    // Without blocking, so that opening never waits for carrier; never
+    // O_CREAT, whatever the path turns out to be.
+    do
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0)
+        unavailable(errno);
+
+    const auto fail = [this](int errno_value) {
+        release();
+        unavailable(errno_value);
+    };
+    if (::fstat(fd_, &info) != 0 || !S_ISCHR(info.st_mode) || !::isatty(fd_))
+        fail(errno);
+
+    // Never shared, and taken before anything about the line is touched.
+    // TIOCEXCL keeps others from opening the device, but root opens it all
+    // the same; the lock is what another holder of the device sees.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        fail(errno);
+    int exclusive = 0;
+    if (::ioctl(fd_, TIOCGEXCL, &exclusive) != 0)
+        exclusive = 0;
+    if (!exclusive && ::ioctl(fd_, TIOCEXCL) == 0)
+        made_exclusive_ = true;
+
+    if (::tcgetattr(fd_, &saved_mode_) != 0)
+        fail(errno);
+    termios mode = saved_mode_;
+    if (!serial_line_mode(settings, mode))
+        fail(EINVAL);
+    mode_changed_ = true;
+    if (::tcsetattr(fd_, TCSANOW, &mode) != 0 || !has_line_speed(fd_, mode))
+        fail(errno);
+    ::tcflush(fd_, TCIFLUSH);
+}
+
+SerialDevice::~SerialDevice() { release(); }
+
+void SerialDevice::release() noexcept
+{
+    if (fd_ < 0)
+        return;
+    if (mode_changed_)
+        ::tcsetattr(fd_, TCSANOW, &saved_mode_);
+    if (made_exclusive_)
+        ::ioctl(fd_, TIOCNXCL);
+    // The lock goes with the descriptor.
+    ::close(fd_);
+    fd_ = -1;
+    mode_changed_ = made_exclusive_ = false;
+}
+
+ModemLines SerialDevice::modem_lines() noexcept
+{
+    int status = 0;
+    if (::ioctl(fd_, TIOCMGET, &status) == 0)
+        return {(status & TIOCM_DSR) != 0, (status & TIOCM_CTS) != 0};
+    // A virtual port has no lines to wait for; a port that has gone (EIO
+    // after a hang-up) has none up.
+    const bool up = has_no_modem_lines(errno);
+    return {up, up};
+}
+
+void SerialDevice::set_dtr_rts(bool up) noexcept
+{
+    // Nothing to raise on a device without modem-control lines.
+    const int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd_, up ? TIOCMBIS : TIOCMBIC, &lines);
+}
+
+std::size_t SerialDevice::output_waiting() noexcept
+{
+    int waiting = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &waiting) != 0 || waiting < 0)
+        return 0;
+    return static_cast<std::size_t>(waiting);
+}
+
+bool SerialDevice::queue_byte(std::uint8_t byte)
+{
+    for (;;) {
+        const ssize_t written = ::write(fd_, &byte, 1);
+        if (written == 1)
+            return true;
+        const int error = written < 0 ? errno : EAGAIN;
+        if (error == EINTR)
+            continue;
+        if (is_retryable_write_error(error))
+            return false;
+        throw FatalError(write_error_for(error, std::nullopt), call_sites::send_command);
+    }
+}
+
+void SerialDevice::drop_output() noexcept { ::tcflush(fd_, TCOFLUSH); }
+
+void SerialDevice::pause(std::chrono::milliseconds length) noexcept { std::this_thread::sleep_for(length); }
+
+std::uint32_t ticks_after(std::chrono::nanoseconds running)
+{
+    const auto ticks = running / std::chrono::milliseconds(kTickMilliseconds);
+    return static_cast<std::uint32_t>(ticks % kTicksPerDay);
+}
+
+std::uint32_t HostTickClock::ticks() noexcept
+{
+    return ticks_after(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+}  // namespace qv

@@ -1,0 +1,65 @@
+// The host's serial device behind COM1: to COM4: (a terminal device such
+// as /dev/ttyS0 or /dev/ttyUSB0), and the host's clock of ticks.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "port/serial_port.h"
+
+namespace qv {
+
+// The line mode for the settings, on top of the device's mode before:
+// raw, the speed, character size, parity and stop bits, the receiver on,
+// carrier ignored, hardware flow control on CTS where the device has it.
+// False when the settings have no terminal mode.
+bool serial_line_mode(const SerialSettings& settings, termios& mode);
+
+class SerialDevice final : public SerialLine {
+public:
+    // Opens the device and takes it for ourselves, sets the line and throws
+    // away what waits in the receiver; DTR and RTS are left to the port.
+    // Throws FatalError "Device unavailable" when the path is missing, not
+    // a terminal device, held by another program or refuses the settings.
+    // Nothing is ever created, and opening never waits for carrier.
+    explicit SerialDevice(const std::string& path, const SerialSettings& settings = kSerialSettings);
+    ~SerialDevice() override;
+
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // A device without modem-control lines (a pseudo-terminal, some
+    // adapters) has DSR and CTS up, so that virtual serial ports work.
+    ModemLines modem_lines() noexcept override;
+    void set_dtr_rts(bool up) noexcept override;
+    std::size_t output_waiting() noexcept override;
+    bool queue_byte(std::uint8_t byte) override;
+    void drop_output() noexcept override;
+    void pause(std::chrono::milliseconds length) noexcept override;
+    // Puts the line mode back as it was, lets others use the device again
+    // and closes it.
+    void release() noexcept override;
+
+private:
+    int fd_ = -1;
+    termios saved_mode_{};
+    bool mode_changed_ = false;
+    bool made_exclusive_ = false;  // it was not exclusive before us
+};
+
+// The tick count of a clock that has run for `running`: 55 ms ticks,
+// back to 0 after a day's kTicksPerDay.
+std::uint32_t ticks_after(std::chrono::nanoseconds running);
+
+// Ticks of the host's monotonic clock. Not tied to the wall clock: setting
+// the time or a change of summer time neither stretches nor cuts a wait;
+// its "midnight" is simply where the count wraps.
+class HostTickClock final : public TickClock {
+public:
+    std::uint32_t ticks() noexcept override;
+};
+
+}  // namespace qv

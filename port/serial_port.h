@@ -1,0 +1,138 @@
+// A serial port while a command is being sent through it: fixed line
+// settings, the DSR/CTS handshake counted in clock ticks, and a transmit
+// queue that the port empties in the background.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "port/open_port.h"
+
+namespace qv {
+
+enum class Parity { None, Even, Odd };
+
+// The same for all four units; every opening starts from these values.
+struct SerialSettings {
+    unsigned speed = 300;  // bit/s
+    unsigned data_bits = 7;
+    Parity parity = Parity::Even;
+    unsigned stop_bits = 1;
+    // Handshake limits in milliseconds; 0 means the line is not watched.
+    std::uint16_t dsr_timeout_ms = 1000;
+    std::uint16_t cts_timeout_ms = 1000;
+    std::uint16_t cd_timeout_ms = 0;
+    std::size_t receive_queue = 512;
+    std::size_t transmit_queue = 512;
+    // Written as they are: no line feed after CR, no breaks, no end mark.
+    bool line_feed_after_cr = false;
+    std::uint8_t width = 255;
+
+    // Ten times the larger of the CD and DSR limits, held at 65535 ms.
+    constexpr std::uint16_t open_timeout_ms() const
+    {
+        const unsigned larger = cd_timeout_ms > dsr_timeout_ms ? cd_timeout_ms : dsr_timeout_ms;
+        return static_cast<std::uint16_t>(larger * 10u > 65535u ? 65535u : larger * 10u);
+    }
+};
+
+inline constexpr SerialSettings kSerialSettings{};
+
+// The PC clock: 55 ms a tick, counted from 0 at midnight up to
+// kTicksPerDay - 1, then back to 0.
+inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+inline constexpr std::uint32_t kTickMilliseconds = 55;
+
+class TickClock {
+public:
+    virtual ~TickClock() = default;
+    // The tick count now, 0 to kTicksPerDay - 1.
+    virtual std::uint32_t ticks() noexcept = 0;
+};
+
+// Time between two readings of the clock as the handshake counts it:
+// ticks times 55 ms, held at 65535 ms; a reading past midnight counts on.
+std::uint16_t handshake_elapsed_ms(std::uint32_t start, std::uint32_t now);
+
+struct ModemLines {
+    bool dsr = false;
+    bool cts = false;
+};
+
+// The device behind an open serial port. Its own output queue stands for
+// the port's transmit queue: the device sends from it in the background.
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+    virtual ModemLines modem_lines() noexcept = 0;
+    virtual void set_dtr_rts(bool up) noexcept = 0;
+    // Bytes handed over and not yet sent.
+    virtual std::size_t output_waiting() noexcept = 0;
+    // Hands one byte over; false when the device has no room for it now.
+    // A device that fails throws FatalError.
+    virtual bool queue_byte(std::uint8_t byte) = 0;
+    // Throws away what has not been sent.
+    virtual void drop_output() noexcept = 0;
+    // Lets time pass before the lines or the queue are looked at again.
+    virtual void pause(std::chrono::milliseconds length) noexcept = 0;
+    // Gives the device back to the system.
+    virtual void release() noexcept = 0;
+};
+
+// How long between two looks at the lines or the queue.
+inline constexpr std::chrono::milliseconds kSerialPollInterval{5};
+// The pause between the drained queue and dropping DTR and RTS: the last
+// byte still leaves the transmitter (a byte takes 33 ms at 300 bit/s).
+inline constexpr std::chrono::milliseconds kSerialClosePause{100};
+// A queue that has not moved for this long while DSR and CTS are up belongs
+// to a device that sends nothing (a pseudo-terminal nobody reads, an
+// adapter gone): waiting for room ends in "Device timeout", and closing
+// stops waiting. A real port at 300 bit/s moves a byte every 33 ms.
+inline constexpr std::uint16_t kStalledQueueLimitMs = 30'000;
+
+class SerialPort final : public OpenPort {
+public:
+    using LineOpener = std::function<std::unique_ptr<SerialLine>()>;
+
+    // Reserves the queues ("Out of memory"), opens the line (the opener
+    // throws "Device unavailable"), raises DTR and RTS and waits for DSR for
+    // the opening time-out ("Device timeout", after dropping the lines and
+    // giving the line back).
+    static std::unique_ptr<SerialPort> open(const LineOpener& open_line, std::unique_ptr<TickClock> clock,
+                                            const SerialSettings& settings = kSerialSettings);
+
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Returns when the last byte has been handed to the line.
+    void write_text(std::string_view text) override;
+    // A carriage return alone.
+    void write_line_end() override;
+    // Drains the queue within the handshake limits, drops what is left when
+    // one runs out, pauses, drops DTR and RTS and gives the line back.
+    void close() noexcept override;
+
+private:
+    struct Queues {
+        std::vector<std::uint8_t> receive;
+        std::vector<std::uint8_t> transmit;
+    };
+
+    SerialPort(std::unique_ptr<Queues> queues, std::unique_ptr<SerialLine> line,
+               std::unique_ptr<TickClock> clock, const SerialSettings& settings);
+
+    void write_byte(std::uint8_t byte);
+
+    std::unique_ptr<Queues> queues_;
+    std::unique_ptr<SerialLine> line_;
+    std::unique_ptr<TickClock> clock_;
+    SerialSettings settings_;
+};
+
+}  // namespace qv
