@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -24,19 +25,23 @@ namespace detail {
 
 constexpr std::uint32_t kBase = 1'000'000'000;
 
-// A natural number in base 10^9, least significant limb first.
-using Decimal = std::vector<std::uint32_t>;
+// A natural number in base 10^9, least significant limb first; 13 limbs
+// hold m·5^149, the largest number a float's expansion needs.
+struct Decimal {
+    std::array<std::uint32_t, 16> limbs{};
+    std::size_t size = 0;
+};
 
 inline void multiply(Decimal& number, std::uint32_t factor)
 {
     std::uint64_t carry = 0;
-    for (std::uint32_t& limb : number) {
-        const std::uint64_t x = std::uint64_t{limb} * factor + carry;
-        limb = static_cast<std::uint32_t>(x % kBase);
+    for (std::size_t i = 0; i < number.size; ++i) {
+        const std::uint64_t x = std::uint64_t{number.limbs[i]} * factor + carry;
+        number.limbs[i] = static_cast<std::uint32_t>(x % kBase);
         carry = x / kBase;
     }
     while (carry != 0) {
-        number.push_back(static_cast<std::uint32_t>(carry % kBase));
+        number.limbs.at(number.size++) = static_cast<std::uint32_t>(carry % kBase);
         carry /= kBase;
     }
 }
@@ -60,7 +65,7 @@ inline Decimal from(std::uint64_t value)
 {
     Decimal number;
     do {
-        number.push_back(static_cast<std::uint32_t>(value % kBase));
+        number.limbs.at(number.size++) = static_cast<std::uint32_t>(value % kBase);
         value /= kBase;
     } while (value != 0);
     return number;
@@ -68,13 +73,17 @@ inline Decimal from(std::uint64_t value)
 
 inline std::string digits_of(const Decimal& number)
 {
-    std::string text = std::to_string(number.back());
-    for (auto limb = number.rbegin() + 1; limb != number.rend(); ++limb) {
-        const std::string part = std::to_string(*limb);
-        text.append(9 - part.size(), '0');
-        text += part;
+    std::array<char, 9 * 16> text;
+    auto out = text.end();
+    for (std::size_t i = 0; i < number.size; ++i) {
+        std::uint32_t limb = number.limbs[i];
+        const bool last = i + 1 == number.size;
+        for (int place = 0; place < 9 && (!last || limb != 0); ++place) {
+            *--out = static_cast<char>('0' + limb % 10);
+            limb /= 10;
+        }
     }
-    return text;
+    return std::string(out, text.end());
 }
 
 // The digits after the point of value·5^64 / 10^64, for value < 2^64: the
@@ -171,16 +180,20 @@ inline Expansion expand(float magnitude)
 inline std::string layout(const std::string& d, int q)
 {
     const int n = static_cast<int>(d.size());
+    std::string text;
     if (q + n <= 7 && q >= -7) {
-        if (q >= 0)
-            return d + std::string(q, '0');
-        if (q + n > 0)
-            return d.substr(0, q + n) + "." + d.substr(q + n);
-        return "." + std::string(-(q + n), '0') + d;
+        if (q >= 0) {
+            text.append(d).append(q, '0');
+        } else if (q + n > 0) {
+            text.append(d, 0, q + n).append(1, '.').append(d, q + n);
+        } else {
+            text.append(1, '.').append(-(q + n), '0').append(d);
+        }
+        return text;
     }
-    std::string text = d.substr(0, 1);
+    text.append(d, 0, 1);
     if (n > 1)
-        text += "." + d.substr(1);
+        text.append(1, '.').append(d, 1);
     const int p = q + n - 1;
     const std::string magnitude = std::to_string(p < 0 ? -p : p);
     text += p < 0 ? "E-" : "E+";
@@ -216,7 +229,7 @@ inline std::string literal_text(const Expansion& x)
     auto [reaches_one, g] = detail::add_fractions(x.digits, detail::nudge());
     if (reaches_one) {
         ++e;
-        std::tie(reaches_one, g) = detail::add_fractions("0" + x.digits, detail::nudge());
+        std::tie(reaches_one, g) = detail::add_fractions(std::string(1, '0').append(x.digits), detail::nudge());
     }
     std::string d = g.substr(0, 16);
     while (d.back() == '0')
@@ -235,7 +248,7 @@ inline std::string literal_text(const Expansion& x)
                 d.pop_back();
                 ++q;
                 if (d.empty()) {
-                    d = "1";
+                    d.assign(1, '1');
                     break;
                 }
             }
@@ -249,13 +262,19 @@ inline std::string detail::seven_digit_text(const Expansion& x, bool raise)
 {
     if (x.digits.size() <= 7)
         return layout(x.digits, x.exponent - static_cast<int>(x.digits.size()));
-    long figure = std::stol(x.digits.substr(0, 7)) + (raise ? 1 : 0);
+    std::string d = x.digits.substr(0, 7);
     int q = x.exponent - 7;
-    if (figure == 10'000'000) {
-        figure = 1'000'000;
-        ++q;
+    if (raise) {
+        std::size_t i = 7;
+        while (i > 0 && d[i - 1] == '9')
+            d[--i] = '0';
+        if (i == 0) {
+            d.assign(1, '1');  // 9999999 + 1
+            q += 7;
+        } else {
+            ++d[i - 1];
+        }
     }
-    std::string d = std::to_string(figure);
     strip_trailing_zeros(d, q);
     return layout(d, q);
 }

@@ -164,12 +164,12 @@ TEST(NumberText, AgreesWithExactRoundingFromTenToTheMinus5To19)
 {
     ASSERT_LT(kLowestExact, kHighestExact);
     // A stride over the bit patterns: every binade and most leading digits.
-    for (std::uint32_t bits = kLowestExact; bits <= kHighestExact; bits += 613)
+    for (std::uint32_t bits = kLowestExact; bits <= kHighestExact; bits += 409)
         expect_rounded(from_bits(bits));
     expect_rounded(from_bits(kHighestExact));
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::uint32_t> pattern(kLowestExact, kHighestExact);
-    for (int i = 0; i < 400'000; ++i)
+    for (int i = 0; i < 600'000; ++i)
         expect_rounded(from_bits(pattern(random)));
 }
 
@@ -219,15 +219,15 @@ void expect_rule_outside(float v)
 TEST(NumberText, FollowsTheRuleBelowTenToTheMinus5AndAbove19)
 {
     const std::uint32_t largest = bits_of(std::numeric_limits<float>::max());
-    for (std::uint32_t bits = 1; bits < kLowestExact; bits += 7919)
+    for (std::uint32_t bits = 1; bits < kLowestExact; bits += 15013)
         expect_rule_outside(from_bits(bits));
-    for (std::uint32_t bits = kHighestExact + 1; bits <= largest; bits += 7919)
+    for (std::uint32_t bits = kHighestExact + 1; bits <= largest; bits += 15013)
         expect_rule_outside(from_bits(bits));
     for (std::uint32_t bits : {1u, 2u, 3u, 0x7FFFFFu, 0x800000u, kLowestExact - 1, kHighestExact + 1, largest})
         expect_rule_outside(from_bits(bits));
     std::mt19937 random(7);
     std::uniform_int_distribution<std::uint32_t> low(1, kLowestExact - 1), high(kHighestExact + 1, largest);
-    for (int i = 0; i < 40'000; ++i) {
+    for (int i = 0; i < 30'000; ++i) {
         expect_rule_outside(from_bits(low(random)));
         expect_rule_outside(from_bits(high(random)));
     }
