@@ -155,6 +155,9 @@ namespace {
 
 bool setup_terminal(const char* term, int fd)
 {
+    // A second setupterm does not free the first.
+    if (cur_term != nullptr)
+        ::del_curterm(cur_term);
     int status = 0;
     return ::setupterm(term, fd, &status) == 0 && status == 1;
 }

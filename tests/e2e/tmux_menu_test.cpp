@@ -77,7 +77,8 @@ TEST(MenuOnTerminal, ExtendedKeysActAsTheirMenuKeys)
     EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b" "E\r\n");
     pane->send_keys({"Home"});  // scan code 71, "G": simplex
     EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b" "&l0S\r\n");
-    pane->send_keys({"C-c", "C-s", "Enter"});  // nothing, and nothing stops the program
+    // Nothing, and nothing stops, suspends or pauses the program.
+    pane->send_keys({"C-c", "C-z", "C-\\", "C-s", "Enter"});
     EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "");
     EXPECT_TRUE(test::shows_menu(pane->capture()));
     pane->send_keys({"e"});

@@ -141,6 +141,9 @@ TEST_P(EndingSignals, GiveTheTerminalBackThenEndTheProgram)
     if (child == 0) {
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
+        // Quiet: a sanitizer reports the crash on standard error.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
         TerminalSession session(pty.slave(), pty.slave());
         session.enter_raw_mode();
         session.change("<hide>", "<show>");

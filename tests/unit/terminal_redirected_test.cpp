@@ -1,0 +1,149 @@
+// Standard input and output that are no terminal: each input byte is one
+// key, and the screen goes out as plain bytes with CR LF line ends.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "host/byte_keys.h"
+#include "host/plain_display.h"
+#include "host/terminal_session.h"
+#include "port/fatal_error.h"
+#include "screen/console.h"
+#include "screen/menu_screen.h"
+
+namespace qv {
+namespace {
+
+class Pipe {
+public:
+    Pipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        read_ = ends[0];
+        write_ = ends[1];
+    }
+    ~Pipe()
+    {
+        close_write();
+        if (read_ >= 0)
+            ::close(read_);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int read_end() const { return read_; }
+    int write_end() const { return write_; }
+    void put(std::string_view bytes) const { ASSERT_EQ(::write(write_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void close_write()
+    {
+        if (write_ >= 0)
+            ::close(write_);
+        write_ = -1;
+    }
+    std::string take() const
+    {
+        std::string bytes;
+        pollfd readable{read_, POLLIN, 0};
+        while (::poll(&readable, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(read_, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+
+private:
+    int read_ = -1;
+    int write_ = -1;
+};
+
+class ByteKeysOnPipe : public ::testing::Test {
+protected:
+    Pipe input_;
+    TerminalSession session_{-1, -1};
+    ByteKeys keys_{input_.read_end(), session_};
+};
+
+TEST_F(ByteKeysOnPipe, EveryByteIsOneKeyAsItself)
+{
+    input_.put(std::string("\0\xFE\x1BOP\r", 6));
+    for (int code : {0, 254, 27, int{'O'}, int{'P'}, 13})
+        EXPECT_EQ(keys_.wait_key(), KeyPress::character(static_cast<unsigned char>(code)));
+}
+
+TEST_F(ByteKeysOnPipe, PollReadsTheNextByteToo)
+{
+    input_.put("a");
+    EXPECT_EQ(keys_.poll_key(), KeyPress::character('a'));
+}
+
+TEST_F(ByteKeysOnPipe, EndOfInputEndsTheKeys)
+{
+    input_.put("z");
+    input_.close_write();
+    EXPECT_EQ(keys_.wait_key(), KeyPress::character('z'));
+    EXPECT_THROW(keys_.wait_key(), InputEnded);
+    EXPECT_THROW(keys_.poll_key(), InputEnded);
+}
+
+TEST_F(ByteKeysOnPipe, InterruptIsCtrlBreakAndTheBytesStayKeys)
+{
+    input_.put("k");
+    ::raise(SIGINT);
+    EXPECT_EQ(keys_.wait_key(), KeyPress::ctrl_break());
+    keys_.discard_typed_keys();  // redirected bytes are not typed ahead
+    EXPECT_EQ(keys_.wait_key(), KeyPress::character('k'));
+}
+
+TEST_F(ByteKeysOnPipe, ReadsNoFurtherThanTheKeyItTakes)
+{
+    input_.put("xy");
+    keys_.wait_key();
+    char next = 0;
+    ASSERT_EQ(::read(input_.read_end(), &next, 1), 1);
+    EXPECT_EQ(next, 'y') << "what follows is left for whoever reads after the program";
+}
+
+TEST(PlainDisplay, WritesTheTextWithCrLfLineEndsOnUpdate)
+{
+    Pipe output;
+    PlainDisplay display(output.write_end());
+    display.text_written("ab\ncd\re");
+    display.line_ended();
+    display.text_written("\xC9\xCD");  // code page 437 bytes as they are
+    EXPECT_EQ(output.take(), "") << "held until the update";
+    display.update(ScreenModel{});
+    EXPECT_EQ(output.take(), "ab\r\ncd\r\ne\r\n\xC9\xCD");
+}
+
+TEST(PlainDisplay, MenuComesOutAsItsRowsAndNothingForClearsOrColours)
+{
+    Pipe output;
+    Pipe input;
+    PlainDisplay display(output.write_end());
+    TerminalSession session(-1, -1);
+    ByteKeys keys(input.read_end(), session);
+    Console console(display, keys);
+    paint_menu(console, ColourPair{14, 1});
+    console.flush();
+
+    std::string expected;
+    for (const std::string& row : menu_rows())
+        expected += row + "\r\n";
+    expected.resize(expected.size() - 2);  // row 24 has no line end
+    EXPECT_EQ(output.take(), expected);
+}
+
+}  // namespace
+}  // namespace qv
