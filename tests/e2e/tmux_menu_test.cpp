@@ -85,6 +85,22 @@ TEST(MenuOnTerminal, ExtendedKeysActAsTheirMenuKeys)
     EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b&l0O\r\n");
 }
 
+TEST(MenuOnTerminal, WithoutUtf8TheFrameIsDrawnInLineDrawingCharacters)
+{
+    test::PaneRun run;
+    run.program = QUORVANTELLE_BINARY;
+    run.environment = {{"LANG", "C"}, {"LC_ALL", "C"}};
+    TmuxSession pane(run);
+    // tmux shows line-drawing characters by their VT100 letters.
+    const std::string top = "l" + std::string(25, 'q') + "Quorvantelle     Version 1.0" + std::string(25, 'q') + "k";
+    const auto [drawn, lines] = pane.wait_for_screen([&](const auto& lines) { return !lines.empty() && lines[0] == top; });
+    ASSERT_TRUE(drawn) << joined(lines);
+    EXPECT_EQ(lines[21], "t" + std::string(35, 'q') + "w" + std::string(9, 'q') + "v" + std::string(32, 'q') + "u");
+    EXPECT_EQ(lines[3], "x B. Enter PCL Mode    D. Initialize HP-GL/2  x S. Medium                12cpi x");
+    const PaneScreen screen = pane.capture_with_colours();
+    EXPECT_TRUE(line_in(screen, 0, kYellow, kBlue));
+}
+
 TEST(MenuOnTerminal, EscapeLeavesAClearedScreenAndTheTerminalAsItWas)
 {
     const auto pane = test::start_quorvantelle();

@@ -2,7 +2,10 @@
 // it, a resize, and the failure report with its key wait. Each way out
 // leaves the terminal modes as they were and the cursor visible.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,40 @@ TEST_P(EndingSignal, GivesTheTerminalBackAndEndsByTheSignal)
     expect_terminal_given_back(*pane);
     const auto lines = pane->capture();
     EXPECT_TRUE(test::shows_menu(lines)) << "what was drawn stays\n" << joined(lines);
+}
+
+// (A suspend by SIGTSTP gives the terminal back while stopped; the pane's
+// process group is orphaned, where the kernel drops SIGTSTP, so that is
+// tested on a pseudo-terminal of a unit test instead.)
+TEST(StopAndContinue, ContinuedProgramTakesTheTerminalAgainAndRedraws)
+{
+    const auto pane = test::start_quorvantelle();
+    const auto pid = pane->program_pid();
+    ASSERT_TRUE(pid);
+
+    ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+    // Meanwhile the terminal is wiped, modes and all (the cursor shows
+    // again), and its line discipline is back to cooked, as a shell
+    // leaves it.
+    pane->send_keys({"-R"});
+    ASSERT_EQ(pane->display("#{cursor_flag}"), "1");
+    const int tty = ::open(pane->display("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    termios modes{};
+    ASSERT_EQ(::tcgetattr(tty, &modes), 0);
+    modes.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(::tcsetattr(tty, TCSANOW, &modes), 0);
+    ::close(tty);
+
+    ASSERT_EQ(::kill(*pid, SIGCONT), 0);
+    const auto [redrawn, lines] = pane->wait_for_screen([](const auto& lines) { return test::shows_menu(lines); });
+    EXPECT_TRUE(redrawn) << joined(lines);
+    EXPECT_EQ(pane->display("#{cursor_flag}"), "0") << "hidden again";
+
+    // Raw mode again too: a lone Esc arrives without a line end.
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+    expect_terminal_given_back(*pane);
 }
 
 TEST(Resize, DrawsTheScreenAgain)
