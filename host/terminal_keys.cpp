@@ -47,7 +47,7 @@ KeyDecoderConfig terminal_key_config(const char* term, bool utf8, std::optional<
     if (erase_char && *erase_char != 0)
         config.erase_char = *erase_char;
     config.term = term == nullptr ? "" : term;
-    config.terminal_keys = terminfo_key_strings();
+    config.terminal_keys = terminfo_key_strings(config.term);
     config.escape_delay = escape_delay(std::getenv("ESCDELAY"));
     return config;
 }

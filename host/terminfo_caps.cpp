@@ -110,10 +110,10 @@ TerminalCaps load_terminal_caps(const char* term, int fd)
     return caps;
 }
 
-std::vector<std::pair<std::string, std::uint8_t>> terminfo_key_strings()
+std::vector<std::pair<std::string, std::uint8_t>> terminfo_key_strings(std::string_view term)
 {
     std::vector<std::pair<std::string, std::uint8_t>> keys;
-    for (const TerminfoKey& key : terminfo_key_capabilities()) {
+    for (const TerminfoKey& key : terminfo_key_capabilities(term)) {
         std::string text = string_cap(key.capability);
         if (!text.empty())
             keys.emplace_back(std::move(text), key.key_code);

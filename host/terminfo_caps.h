@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,8 @@ TerminalCaps load_terminal_caps(const char* term, int fd);
 TerminalCaps ansi_terminal_caps();
 
 // The key strings of the terminal last loaded by load_terminal_caps, with
-// their PC key codes, for the key decoder.
-std::vector<std::pair<std::string, std::uint8_t>> terminfo_key_strings();
+// their PC key codes as that TERM numbers its keys, for the key decoder.
+std::vector<std::pair<std::string, std::uint8_t>> terminfo_key_strings(std::string_view term);
 
 // The tty's size, or the terminal's own idea of it, or 25 by 80.
 TerminalSize query_terminal_size(int fd, const TerminalCaps& caps);
