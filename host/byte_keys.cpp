@@ -25,7 +25,7 @@ KeyPress ByteKeys::wait_key()
         }
         if (fds[1].revents & POLLIN)
             interrupted_ = session_.handle_signals() || interrupted_;
-        if (interrupted_ || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (interrupted_ || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
             continue;
         // One byte per read: what follows stays in the input for whoever
         // reads it after the program.

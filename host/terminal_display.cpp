@@ -176,18 +176,18 @@ void TerminalRenderer::set_pen(const Rendition& want)
     pen_ = want;
 }
 
-void TerminalRenderer::move_to(Place place, const ScreenModel* model)
+void TerminalRenderer::move_to(Place place, const ScreenModel& model)
 {
     if (cursor_ == place)
         return;
     // A few cells already right, in the pen in use, cost less to write
     // again than a cursor address.
-    if (model != nullptr && cursor_ && pen_ && cursor_->row == place.row && cursor_->column < place.column &&
+    if (cursor_ && pen_ && cursor_->row == place.row && cursor_->column < place.column &&
         place.column - cursor_->column <= kMaxGapRewrite) {
         std::string gap;
         bool rewritable = true;
         for (int column = cursor_->column; column < place.column && rewritable; ++column) {
-            const Cell& cell = model->cell(place.row + 1, column + 1);
+            const Cell& cell = model.cell(place.row + 1, column + 1);
             rewritable = shown_[place.row][column] == cell && rendition_for(cell) == *pen_;
             gap += glyphs_[cell.code].text;
         }
@@ -203,7 +203,6 @@ void TerminalRenderer::move_to(Place place, const ScreenModel* model)
 
 void TerminalRenderer::put(const Cell& cell, int row, int column)
 {
-    move_to({row, column}, nullptr);
     set_pen(rendition_for(cell));
     out_ += glyphs_[cell.code].text;
     shown_[row][column] = cell;
@@ -290,7 +289,7 @@ bool TerminalRenderer::erase_rest_of_row(const ScreenModel& model, int row, int 
     }
     if (differing < kMinEraseRun)
         return false;
-    move_to({row, column}, &model);
+    move_to({row, column}, model);
     set_pen(rendition_for(first));
     out_ += caps_.clr_eol;
     for (int at = column; at < visible_columns(); ++at)
@@ -312,7 +311,7 @@ void TerminalRenderer::draw_row(const ScreenModel& model, int row)
             return;
         if (!last_cell_safe && row == size_.rows - 1 && column == size_.columns - 1)
             continue;
-        move_to({row, column}, &model);
+        move_to({row, column}, model);
         put(cell, row, column);
     }
 }
@@ -342,7 +341,7 @@ std::string TerminalRenderer::render(const ScreenModel& model)
         const CursorPosition cursor = model.cursor();
         move_to({std::min(cursor.row, size_.rows) - 1,
                  std::min({cursor.column, kScreenColumns, size_.columns}) - 1},
-                &model);
+                model);
     }
     return std::move(out_);
 }

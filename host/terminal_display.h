@@ -79,8 +79,8 @@ private:
     bool scroll_print_area(const ScreenModel& model, std::uint64_t count);
     void draw_row(const ScreenModel& model, int row);
     bool erase_rest_of_row(const ScreenModel& model, int row, int column);
-    void put(const Cell& cell, int row, int column);
-    void move_to(Place place, const ScreenModel* model);
+    void put(const Cell& cell, int row, int column);  // at the cursor
+    void move_to(Place place, const ScreenModel& model);
     void set_pen(const Rendition& want);
     std::string style_bytes(CursorStyle style);
 

@@ -93,7 +93,7 @@ void TerminalKeys::wait_for_input(int timeout_ms)
         return;  // the time is up, or a signal: the caller looks again
     if (fds[1].revents & POLLIN)
         interrupted_ = session_.handle_signals() || interrupted_;
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
         return;
     char bytes[256];
     const ssize_t got = ::read(fd_, bytes, sizeof bytes);

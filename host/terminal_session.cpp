@@ -263,7 +263,8 @@ void TerminalSession::change(std::string apply, std::string undo)
 
 void TerminalSession::send(std::string_view bytes)
 {
-    if (output_fd_ < 0 || bytes.empty())
+    // Once given back, the terminal is the shell's again.
+    if (output_fd_ < 0 || bytes.empty() || restored_)
         return;
     const SignalBlock block;
     write_all(bytes);
