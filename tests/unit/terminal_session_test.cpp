@@ -19,7 +19,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/terminal_display.h"
 #include "host/terminal_keys.h"
+#include "host/terminfo_caps.h"
 #include "port/fatal_error.h"
 
 namespace qv {
@@ -230,6 +232,61 @@ TEST(TerminalSession, ContinueSetsTheTerminalUpAgain)
     session.handle_signals();
     EXPECT_FALSE(pty.modes().c_lflag & ICANON);
     EXPECT_EQ(pty.output(), "<hide>");
+}
+
+class TerminalDisplayOnPty : public ::testing::Test {
+protected:
+    static TerminalCaps caps_of(const char* name)
+    {
+        TerminalCaps caps = load_terminal_caps(name, -1);
+        caps.utf8 = true;
+        return caps;
+    }
+
+    Pty pty_;
+    TerminalSession session_{pty_.slave(), pty_.slave()};
+};
+
+TEST_F(TerminalDisplayOnPty, CursorShapeSetBySsIsResetBySeAtTheEnd)
+{
+    const TerminalCaps caps = caps_of("xterm-256color");
+    TerminalDisplay display(TerminalRenderer(caps), session_);
+    display.set_cursor_style(CursorStyle::Underline);
+    EXPECT_EQ(pty_.output(), "\x1b[4 q" + caps.cursor_normal);
+    session_.restore();
+    EXPECT_EQ(pty_.output(), caps.reset_cursor_style);
+}
+
+TEST_F(TerminalDisplayOnPty, NoSeWhereTheShapeWasNeverSet)
+{
+    const TerminalCaps caps = caps_of("linux");
+    TerminalDisplay display(TerminalRenderer(caps), session_);
+    display.set_cursor_style(CursorStyle::HalfBlock);
+    pty_.output();
+    session_.restore();
+    EXPECT_EQ(pty_.output(), "");
+}
+
+TEST_F(TerminalDisplayOnPty, RedrawsTheLastScreenUntilFrozen)
+{
+    const TerminalCaps caps = caps_of("xterm-256color");
+    TerminalDisplay display(TerminalRenderer(caps), session_);
+    ScreenModel model;
+    model.write_text("shown");
+    display.update(model);
+    const std::string first = pty_.output();
+    EXPECT_NE(first.find("shown"), std::string::npos);
+    display.update(model);
+    EXPECT_EQ(pty_.output(), "");
+
+    display.redraw(std::nullopt);
+    EXPECT_EQ(pty_.output(), caps.cursor_invisible + first) << "the cursor's look, then the same full drawing";
+
+    display.freeze();
+    display.redraw(TerminalSize{30, 100});
+    model.write_text(" more");
+    display.update(model);
+    EXPECT_EQ(pty_.output(), "") << "the report stays as it is";
 }
 
 class TerminalKeysOnPty : public ::testing::Test {
