@@ -45,9 +45,14 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-TEST(MenuOnTerminal, RowsAreTheMenuYellowOnBlueAboveAGreyRow)
+class MenuOnEachTerm : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Term, MenuOnEachTerm, ::testing::Values("tmux-256color", "screen-256color"),
+                         [](const auto& info) { return std::string(info.param[0] == 't' ? "tmux" : "screen"); });
+
+TEST_P(MenuOnEachTerm, RowsAreTheMenuYellowOnBlueAboveAGreyRow)
 {
-    const auto pane = test::start_quorvantelle();
+    const auto pane = test::start_quorvantelle({}, {}, GetParam());
     const std::vector<std::string> lines = pane->capture();
     ASSERT_EQ(lines.size(), 25u);
     for (std::size_t row = 0; row < 24; ++row)

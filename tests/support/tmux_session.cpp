@@ -380,9 +380,11 @@ bool shows_menu(const std::vector<std::string>& lines, std::size_t first)
 }
 
 std::unique_ptr<TmuxSession> start_quorvantelle(std::vector<std::string> arguments,
-                                                std::vector<std::pair<std::string, std::string>> environment)
+                                                std::vector<std::pair<std::string, std::string>> environment,
+                                                std::string term)
 {
     PaneRun run;
+    run.term = std::move(term);
     run.program = QUORVANTELLE_BINARY;
     run.arguments = std::move(arguments);
     run.environment = std::move(environment);

@@ -103,6 +103,7 @@ bool shows_menu(const std::vector<std::string>& lines, std::size_t first = 0);
 // The real program in a fresh pane, once it has painted its menu; throws
 // std::runtime_error when it does not.
 std::unique_ptr<TmuxSession> start_quorvantelle(std::vector<std::string> arguments = {},
-                                                std::vector<std::pair<std::string, std::string>> environment = {});
+                                                std::vector<std::pair<std::string, std::string>> environment = {},
+                                                std::string term = "tmux-256color");
 
 }  // namespace qv::test
