@@ -54,13 +54,18 @@ std::optional<tcflag_t> character_size(unsigned data_bits)
 
 constexpr tcflag_t kFramingBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
 
-// The device has taken the speed, not just said so: some adapters cannot
-// do 300 bit/s and keep what they had. The framing is not read back: a
-// pseudo-terminal has no wire and always keeps 8 bits without parity.
-bool has_line_speed(int fd, const termios& wanted)
+// The device has taken the mode, not just said so: some adapters cannot do
+// 300 bit/s and keep what they had. Left out: the framing, which a
+// pseudo-terminal has no wire for and keeps at 8 bits without parity, and
+// hardware flow control, which some drivers cannot do and clear.
+bool has_line_mode(int fd, const termios& wanted)
 {
+    constexpr tcflag_t kDriversChoice = kFramingBits | CRTSCTS;
     termios now{};
-    return ::tcgetattr(fd, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&wanted);
+    return ::tcgetattr(fd, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&wanted) &&
+           cfgetispeed(&now) == cfgetispeed(&wanted) && now.c_iflag == wanted.c_iflag &&
+           now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag &&
+           (now.c_cflag & ~kDriversChoice) == (wanted.c_cflag & ~kDriversChoice);
 }
 
 // Errors that mean the device has no modem-control lines at all.
@@ -137,7 +142,11 @@ SerialDevice::SerialDevice(const std::string& path, const SerialSettings& settin
     if (!serial_line_mode(settings, mode))
         fail(EINVAL);
     mode_changed_ = true;
-    if (::tcsetattr(fd_, TCSANOW, &mode) != 0 || !has_line_speed(fd_, mode))
+    // What the device took is read back instead of trusting the answer:
+    // glibc calls a change failed when the framing did not stick, which on
+    // a pseudo-terminal it never does.
+    ::tcsetattr(fd_, TCSANOW, &mode);
+    if (!has_line_mode(fd_, mode))
         fail(errno);
     ::tcflush(fd_, TCIFLUSH);
 }

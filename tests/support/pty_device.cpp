@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -113,5 +115,36 @@ std::size_t PtyDevice::fill()
     ::fcntl(slave_, F_SETFL, flags);
     return taken;
 }
+
+termios PtyDevice::line_mode() const
+{
+    termios mode{};
+    if (::tcgetattr(slave_, &mode) != 0)
+        host_failed("tcgetattr " + slave_path_);
+    return mode;
+}
+
+bool PtyDevice::is_exclusive() const
+{
+    int exclusive = 0;
+    if (::ioctl(slave_, TIOCGEXCL, &exclusive) != 0)
+        host_failed("TIOCGEXCL " + slave_path_);
+    return exclusive != 0;
+}
+
+HeldDevice::HeldDevice(const std::string& path)
+{
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
+        host_failed("open " + path);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        errno = error;
+        host_failed("flock " + path);
+    }
+}
+
+HeldDevice::~HeldDevice() { ::close(fd_); }
 
 }  // namespace qv::test

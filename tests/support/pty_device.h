@@ -2,6 +2,8 @@
 // its slave side is read back unchanged from its master side.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -28,6 +30,11 @@ public:
     // has stopped taking bytes; returns how many bytes it took.
     std::size_t fill();
 
+    // The terminal's mode as the slave side has it now.
+    termios line_mode() const;
+    // Whether the terminal is set for exclusive use (TIOCEXCL).
+    bool is_exclusive() const;
+
 private:
     void close_all() noexcept;
 
@@ -36,6 +43,21 @@ private:
     // the program under test opens and closes the slave.
     int slave_ = -1;
     std::string slave_path_;
+};
+
+// Another program's hold on a device: its own open descriptor with an
+// exclusive flock on it, as serial programs take one.
+class HeldDevice {
+public:
+    // Throws std::runtime_error when the device cannot be opened or locked.
+    explicit HeldDevice(const std::string& path);
+    ~HeldDevice();
+
+    HeldDevice(const HeldDevice&) = delete;
+    HeldDevice& operator=(const HeldDevice&) = delete;
+
+private:
+    int fd_ = -1;
 };
 
 }  // namespace qv::test
