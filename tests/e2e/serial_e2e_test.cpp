@@ -1,0 +1,177 @@
+// The real program with its keys on a pipe and four pseudo-terminals as
+// COM1: to COM4:. A pseudo-terminal has no modem-control lines, so DSR
+// and CTS count as up; it neither slows to 300 bit/s nor strips bit 7.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/pty_device.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kTestPrint = "Please support the Shareware concept!\r\f\r";
+
+std::string visible(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127)
+            text += static_cast<char>(c);
+        else
+            text += "<" + std::to_string(c) + ">";
+    }
+    return text;
+}
+
+class SerialPorts : public ::testing::Test {
+protected:
+    // Every name is mapped, so that no test ever reaches the host's own ports.
+    test::ProcessResult run(const std::vector<std::string>& arguments, const std::string& keys)
+    {
+        test::ProcessRun run;
+        run.arguments = arguments;
+        run.standard_input = keys;
+        for (std::size_t unit = 0; unit < ports_.size(); ++unit)
+            run.environment.emplace_back("QUORVANTELLE_COM" + std::to_string(unit + 1),
+                                         ports_[unit].slave_path());
+        return test::run_quorvantelle(run);
+    }
+
+    // What each port received; the program has ended, so it is all there.
+    std::array<std::string, 4> received()
+    {
+        std::array<std::string, 4> bytes;
+        for (std::size_t unit = 0; unit < ports_.size(); ++unit)
+            bytes[unit] = ports_[unit].read_all(20ms);
+        return bytes;
+    }
+
+    // Runs the keys on COM2: and gives back what it received.
+    std::string sent_on_com2(const std::string& keys)
+    {
+        const test::ProcessResult result = run({"2"}, keys);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+        const auto bytes = received();
+        EXPECT_EQ(bytes[0] + bytes[2] + bytes[3], "");
+        return bytes[1];
+    }
+
+    std::array<test::PtyDevice, 4> ports_;
+};
+
+struct KeyCase {
+    std::string keys;
+    std::string sent;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << visible(c.keys); }
+
+class KeysOnASerialPort : public SerialPorts, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeysOnASerialPort, CommandEndsWithACarriageReturnAlone)
+{
+    const std::string sent = sent_on_com2(GetParam().keys);
+    EXPECT_EQ(sent, GetParam().sent) << visible(sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixedCommands, KeysOnASerialPort,
+    ::testing::Values(
+        KeyCase{"A", "\x1B" "E\r"},
+        KeyCase{"B", "\x1B" "%0A\r"},
+        KeyCase{"C", "\x1B" "%0B\r"},
+        KeyCase{"D", "\x1B" "IN\r"},
+        KeyCase{"E", std::string{27, 38, 108, 48, 79, 13}},
+        KeyCase{"F", "\x1B" "&l1O\r"},
+        KeyCase{"G", "\x1B" "&l0S\r"},
+        KeyCase{"M", "\x1B" "&l6D\r"},
+        KeyCase{"N", "\x1B" "&l8D\r"},
+        KeyCase{"O", "\x1B" "&l2A\r"},
+        KeyCase{"P", "\x1B" "&l3A\r"},
+        KeyCase{"Q", "\x1B" "&l81A\r"},
+        KeyCase{"S", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s0b3T\r"},
+        KeyCase{"T", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s3b3T\r"},
+        KeyCase{"U", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v1s0b3T\r"},
+        KeyCase{"V", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s0b3T\r"},
+        KeyCase{"W", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s3b3T\r"},
+        KeyCase{"X", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v1s0b3T\r"},
+        KeyCase{"Y", "\x1B" "(10U" "\x1B" "(s0p16.67h8.5v0s0b0T\r"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    TestPrintAndAnsweredKeys, KeysOnASerialPort,
+    ::testing::Values(
+        // F1: the test line, 13, then the form feed and 13, with no line feed anywhere.
+        KeyCase{";", kTestPrint},
+        // Every key opens the port anew.
+        KeyCase{"E;a", "\x1B" "&l0O\r" + kTestPrint + "\x1B" "E\r"},
+        KeyCase{"Hl", "\x1B" "&l1S\r"},
+        KeyCase{"I10\r", "\x1B" "&a10L\r"},
+        KeyCase{"R32767\r", "\x1B" "&l32767X\r"},
+        KeyCase{"112\r", "\x1B" "(8U" "\x1B" "(s1p12v0s0b4101T" "\x1B" "&l9C\r"},
+        KeyCase{"Z", ""}));
+
+struct ChoiceCase {
+    std::vector<std::string> arguments;
+    std::size_t unit;  // 0 for COM1:
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out)
+{
+    for (const std::string& argument : c.arguments)
+        *out << "'" << argument << "' ";
+}
+
+class PortChoice : public SerialPorts, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(PortChoice, OnlyTheChosenPortReceives)
+{
+    const test::ProcessResult result = run(GetParam().arguments, "E");
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+    const auto bytes = received();
+    for (std::size_t unit = 0; unit < bytes.size(); ++unit)
+        EXPECT_EQ(visible(bytes[unit]), unit == GetParam().unit ? "<27>&l0O<13>" : "") << "COM" << unit + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DigitOnTheCommandLine, PortChoice,
+    ::testing::Values(ChoiceCase{{"1"}, 0}, ChoiceCase{{"2"}, 1}, ChoiceCase{{"3"}, 2}, ChoiceCase{{"4"}, 3},
+                      // The last digit wins, across arguments too.
+                      ChoiceCase{{"21"}, 0}, ChoiceCase{{"12"}, 1}, ChoiceCase{{"4", "1"}, 0},
+                      ChoiceCase{{"/3", "/4"}, 3}, ChoiceCase{{"m3"}, 2}, ChoiceCase{{"10"}, 0},
+                      ChoiceCase{{"5", "3", "9"}, 2}));
+
+TEST_F(SerialPorts, DeviceHeldByAnotherProgramIsUnavailable)
+{
+    const test::HeldDevice other(ports_[0].slave_path());
+    const test::ProcessResult result = run({"1"}, "E;");
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 68);
+    EXPECT_NE(result.standard_output.find("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"),
+              std::string::npos)
+        << visible(result.standard_output);
+    EXPECT_EQ(received()[0], "");
+}
+
+TEST_F(SerialPorts, MissingDeviceIsUnavailable)
+{
+    test::ProcessRun missing;
+    missing.arguments = {"3"};
+    missing.standard_input = "E";
+    missing.environment = {{"QUORVANTELLE_COM3", "/tmp/quorvantelle-no-such-tty"}};
+    const test::ProcessResult result = test::run_quorvantelle(missing);
+    EXPECT_EQ(result.exit_status, 68);
+    EXPECT_NE(result.standard_output.find("\r\nDevice unavailable in module QUORVANT"), std::string::npos)
+        << visible(result.standard_output);
+}
+
+}  // namespace
+}  // namespace qv
