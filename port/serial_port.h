@@ -18,6 +18,8 @@ namespace qv {
 enum class Parity { None, Even, Odd };
 
 // The same for all four units; every opening starts from these values.
+// Bytes go out as they are: no line feed after CR, a width of 255 that
+// never breaks a line, no end-of-file mark at closing.
 struct SerialSettings {
     unsigned speed = 300;  // bit/s
     unsigned data_bits = 7;
@@ -29,9 +31,6 @@ struct SerialSettings {
     std::uint16_t cd_timeout_ms = 0;
     std::size_t receive_queue = 512;
     std::size_t transmit_queue = 512;
-    // Written as they are: no line feed after CR, no breaks, no end mark.
-    bool line_feed_after_cr = false;
-    std::uint8_t width = 255;
 
     // Ten times the larger of the CD and DSR limits, held at 65535 ms.
     constexpr std::uint16_t open_timeout_ms() const
