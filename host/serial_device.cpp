@@ -93,7 +93,8 @@ bool serial_line_mode(const SerialSettings& settings, termios& mode)
     if (settings.stop_bits == 2)
         mode.c_cflag |= CSTOPB;
     // The driver holds its own sending back while CTS is down, where the
-    // hardware can; without it the flag is only stored.
+    // hardware can; without it the flag is only stored. Nothing holds it
+    // back on DSR: the next byte's wait and the drain at closing see DSR.
     mode.c_cflag |= CRTSCTS;
     mode.c_cc[VMIN] = 0;
     mode.c_cc[VTIME] = 0;
