@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <compare>
+#include <cstring>
 
 namespace qv {
 
@@ -200,35 +201,19 @@ void write_seven(char* out, u32 d)
     write_pair(out + 5, lower % 100);
 }
 
-}  // namespace
-
-std::string number_text(std::int16_t value)
-{
-    std::array<char, 6> text;
-    auto at = text.end();
-    // Formed in 32 bits, so that -32768 has a magnitude.
-    std::uint32_t magnitude = value < 0 ? -static_cast<std::int32_t>(value) : value;
-    do {
-        *--at = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        *--at = '-';
-    return std::string(at, text.end());
-}
-
-std::string number_text(float value)
+// Writes the text of value at text (room for 32 bytes) and returns its length.
+std::size_t write_real(float value, char* const text)
 {
     const u32 bits = std::bit_cast<u32>(value);
     u32 magnitude = bits & 0x7FFFFFFF;
     // Infinity and NaN never reach here from a command; write what keeps a
     // command well-formed: infinity as the largest finite value, NaN as 0.
-    if (magnitude > 0x7F800000)
-        return "0";
     if (magnitude == 0x7F800000)
         magnitude = 0x7F7FFFFF;
-    if (magnitude == 0)
-        return "0";  // both zeros, without a sign
+    if (magnitude == 0 || magnitude > 0x7F800000) {
+        text[0] = '0';  // both zeros, without a sign
+        return 1;
+    }
 
     const u32 field = magnitude >> 23;
     u64 m = magnitude & 0x7FFFFF;
@@ -253,42 +238,81 @@ std::string number_text(float value)
         ++exponent;
     }
 
-    char digits[7];
+    // The seven digits, then zeros, so that every copy below can move a fixed
+    // 8 bytes; the digits past count are the figure's trailing zeros.
+    char digits[16];
     write_seven(digits, static_cast<u32>(figure));
-    int count = 7;
-    while (digits[count - 1] == '0')
-        --count;
+    std::memset(digits + 7, '0', 9);
+    // Digits other than '0' turn into non-zero bytes; the last of them ends D.
+    u64 nonzero;
+    std::memcpy(&nonzero, digits, 8);
+    nonzero ^= 0x3030303030303030u;
+    int count = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        count = (71 - std::countl_zero(nonzero)) / 8;
+    else
+        count = 8 - std::countr_zero(nonzero) / 8;
 
-    std::array<char, 16> text;
-    char* out = text.data();
+    char* out = text;
     if (bits >> 31)
         *out++ = '-';
-    const int behind_point = count - exponent;  // -q
-    if (exponent <= 7 && behind_point <= 7) {
+    if (exponent <= 7 && count - exponent <= 7) {  // q + n <= 7 and q >= -7
         if (exponent > 0) {
-            out = std::copy(digits, digits + exponent, out);
+            std::memcpy(out, digits, 8);  // whole part, with the zeros of 100
             if (count > exponent) {
-                *out++ = '.';
-                out = std::copy(digits + exponent, digits + count, out);
+                out[exponent] = '.';
+                std::memcpy(out + exponent + 1, digits + exponent, 8);
+                out += count + 1;
+            } else {
+                out += exponent;
             }
         } else {
             *out++ = '.';
-            out = std::fill_n(out, -exponent, '0');
-            out = std::copy(digits, digits + count, out);
+            std::memset(out, '0', 8);
+            std::memcpy(out - exponent, digits, 8);
+            out += count - exponent;
         }
     } else {
-        *out++ = digits[0];
-        if (count > 1) {
-            *out++ = '.';
-            out = std::copy(digits + 1, digits + count, out);
-        }
+        out[0] = digits[0];
+        out[1] = '.';
+        std::memcpy(out + 2, digits + 1, 8);
+        out += count > 1 ? count + 1 : 1;
         const int power = exponent - 1;
         *out++ = 'E';
         *out++ = power < 0 ? '-' : '+';
         write_pair(out, static_cast<u32>(power < 0 ? -power : power));  // at most 45
         out += 2;
     }
-    return std::string(text.data(), out);
+    return static_cast<std::size_t>(out - text);
+}
+
+}  // namespace
+
+std::string number_text(std::int16_t value)
+{
+    std::array<char, 6> text;
+    auto at = text.end();
+    // Formed in 32 bits, so that -32768 has a magnitude.
+    std::uint32_t magnitude = value < 0 ? -static_cast<std::int32_t>(value) : value;
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    return std::string(at, text.end());
+}
+
+std::string number_text(float value)
+{
+    // At most 13 characters: the text stays in the string's own buffer, and a
+    // fixed-size copy there needs no allocation and no call.
+    char buffer[32];
+    const std::size_t size = write_real(value, buffer);
+    std::string text(13, '\0');
+    std::memcpy(text.data(), buffer, 13);
+    text.resize(size);
+    return text;
 }
 
 }  // namespace qv

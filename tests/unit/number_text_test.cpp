@@ -233,6 +233,25 @@ TEST(NumberText, FollowsTheRuleBelowTenToTheMinus5AndAbove19)
     }
 }
 
+// The model's step-by-step rule must see the nudge, or its agreement above
+// would prove nothing about it: expansions no float has, just below half-way.
+TEST(NumberText, ModelRoundsUpJustBelowHalfWayByTheNudgeOnly)
+{
+    const reference::Expansion within{"1234567499999999999", 7};  // 1E-12 of a unit below
+    EXPECT_EQ(reference::literal_text(within), "1234568");
+    EXPECT_EQ(reference::rounded_text(within), "1234567");
+    EXPECT_TRUE(reference::just_below_half_way(within));
+    EXPECT_EQ(reference::raised_text(within), "1234568");
+
+    const reference::Expansion beyond{"12345674999999", 7};  // 1E-7 of a unit below
+    EXPECT_EQ(reference::literal_text(beyond), "1234567");
+    EXPECT_FALSE(reference::just_below_half_way(beyond));
+
+    const reference::Expansion nines{"99999999999999999", 3};  // the figure reaches 1
+    EXPECT_EQ(reference::literal_text(nines), "1000");
+    EXPECT_EQ(reference::rounded_text(nines), "1000");
+}
+
 // The same rule, step by step, inside the range too: the two readings agree.
 TEST(NumberText, RuleStepByStepMatchesInsideTheRange)
 {
