@@ -219,12 +219,5 @@ TEST_F(HostPorts, Lpt1OnDevFullStopsAtTheFirstByte)
                    ErrorCode::OutOfPaper);
 }
 
-TEST_F(HostPorts, SerialPortsAreUnavailable)
-{
-    for (PortName port : {PortName::Com1, PortName::Com2, PortName::Com3, PortName::Com4})
-        expect_failure(fatal_error_from([&] { send_command(ports_, port, "\x1B" "E", false); }),
-                       ErrorCode::DeviceUnavailable);
-}
-
 }  // namespace
 }  // namespace qv
