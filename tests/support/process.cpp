@@ -1,4 +1,5 @@
 #include "support/process.h"
+#include "support/safe_ports.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -197,6 +198,11 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
     return result;
 }
 
-ProcessResult run_quorvantelle(const ProcessRun& run) { return run_process(QUORVANTELLE_BINARY, run); }
+ProcessResult run_quorvantelle(const ProcessRun& run)
+{
+    ProcessRun safe = run;
+    safe.environment = with_safe_ports(run.environment);
+    return run_process(QUORVANTELLE_BINARY, safe);
+}
 
 }  // namespace qv::test

@@ -1,4 +1,5 @@
 #include "support/tmux_session.h"
+#include "support/safe_ports.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -215,7 +216,7 @@ TmuxSession::TmuxSession(const PaneRun& run) : socket_(unique_socket_name())
     // The program runs under an inner shell that writes its own pid and
     // then becomes the program, so the pid is the program's.
     std::string command = "exec env";
-    for (const auto& [name, value] : run.environment)
+    for (const auto& [name, value] : with_safe_ports(run.environment))
         command += " " + quoted(name + "=" + value);
     command += " " + quoted(run.program);
     for (const std::string& argument : run.arguments)
