@@ -10,12 +10,12 @@ namespace qv {
 
 namespace {
 
-// The figure of a real is the magnitude v scaled by 10^(7-E) into [10^6, 10^7),
-// with 922·2^-64 of the leading digit's unit added, rounded at its units digit
-// with halves up.  Adding 922·2^-64 before cutting 16 digits and then rounding
-// at the 8th digit comes to exactly that, so the 16 digits are never formed:
-// the scaling is done exactly (or, for 10^-t, to within 2^-39 of a unit with an
-// exact check where that could matter) on 64-bit limbs.
+// For 10^(E-1) <= v < 10^E the seven digits of the text are
+// floor(v·10^(7-E) + 1/2 + 922·10^7·2^-64): adding 922·2^-64 to v·10^-E,
+// cutting 16 digits and rounding at the 8th comes to exactly that, so the 16
+// digits are never formed.  The product is exact when 10^(7-E) is a whole
+// number; for 10^-t it may be 2^-64 of a unit high, which is checked exactly
+// in the one case where it would change the rounding.
 
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
@@ -164,8 +164,8 @@ u64 rounded_figure(u64 m, int e, int scale)
     // m·c < 2^160; its bits below 2^64 lie under the 2^-64 place and are dropped.
     const u128 high = u128{m} * static_cast<u64>(p.c >> 64) +
                       ((u128{m} * static_cast<u64>(p.c)) >> 64);
-    const int shift = -(e + p.exponent + 128);  // 6 to 12
-    u128 figure = high >> shift;  // floor(product·2^64), or 1 above it for a rounded-up power
+    const int shift = -(e + p.exponent + 128);  // 7 to 12
+    u128 figure = high >> shift;  // floor(product·2^64), or 1 above for a rounded-up power
     if (scale < 0 && static_cast<u64>(figure) == kRoundUpFrom) {
         // Being 1 too high would flip the rounding: decide exactly whether
         // figure <= m·2^(e+64) / 10^t, that is figure·5^t <= m·2^(e+64-t).
@@ -307,7 +307,7 @@ std::string number_text(float value)
 {
     // At most 13 characters: the text stays in the string's own buffer, and a
     // fixed-size copy there needs no allocation and no call.
-    char buffer[32];
+    char buffer[32] = {};
     const std::size_t size = write_real(value, buffer);
     std::string text(13, '\0');
     std::memcpy(text.data(), buffer, 13);
