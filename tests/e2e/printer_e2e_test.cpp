@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/expected_commands.h"
 #include "support/process.h"
 #include "support/pty_device.h"
 
@@ -26,18 +27,8 @@ const std::string kEsc = "\x1B";
 const std::string kLineEnd = "\r\n";
 const std::string kTestPrint = "Please support the Shareware concept!\r\n\f\r\n";
 
-// Shows control bytes in a failure message.
-std::string visible(const std::string& bytes)
-{
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127)
-            text += static_cast<char>(c);
-        else
-            text += "<" + std::to_string(c) + ">";
-    }
-    return text;
-}
+using test::KeyCase;
+using test::visible;
 
 test::ProcessResult run_with_printer(const std::string& printer, const std::string& keys)
 {
@@ -61,13 +52,6 @@ protected:
     test::PtyDevice printer_;
 };
 
-struct KeyCase {
-    std::string keys;
-    std::string printed;
-};
-
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << visible(c.keys); }
-
 class KeysThatPrint : public PrinterOnPty, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeysThatPrint, PrinterReceivesExactlyTheCommand)
@@ -76,32 +60,8 @@ TEST_P(KeysThatPrint, PrinterReceivesExactlyTheCommand)
     EXPECT_EQ(printed, GetParam().printed) << visible(printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FixedCommands, KeysThatPrint,
-    ::testing::Values(
-        KeyCase{"A", "\x1B" "E\r\n"},
-        KeyCase{"B", "\x1B" "%0A\r\n"},
-        KeyCase{"C", "\x1B" "%0B\r\n"},
-        KeyCase{"D", "\x1B" "IN\r\n"},
-        KeyCase{"E", std::string{27, 38, 108, 48, 79, 13, 10}},
-        KeyCase{"F", "\x1B" "&l1O\r\n"},
-        KeyCase{"G", "\x1B" "&l0S\r\n"},
-        KeyCase{"M", "\x1B" "&l6D\r\n"},
-        KeyCase{"N", "\x1B" "&l8D\r\n"},
-        KeyCase{"O", "\x1B" "&l2A\r\n"},
-        KeyCase{"P", "\x1B" "&l3A\r\n"},
-        KeyCase{"Q", "\x1B" "&l81A\r\n"},
-        KeyCase{"S", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s0b3T\r\n"},
-        KeyCase{"T", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s3b3T\r\n"},
-        KeyCase{"U", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v1s0b3T\r\n"},
-        KeyCase{"V", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s0b3T\r\n"},
-        KeyCase{"W", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s3b3T\r\n"},
-        KeyCase{"X", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v1s0b3T\r\n"},
-        KeyCase{"Y", "\x1B" "(10U" "\x1B" "(s0p16.67h8.5v0s0b0T\r\n"},
-        // Lower case is the same key.
-        KeyCase{"a", "\x1B" "E\r\n"},
-        KeyCase{"e", "\x1B" "&l0O\r\n"},
-        KeyCase{"y", "\x1B" "(10U" "\x1B" "(s0p16.67h8.5v0s0b0T\r\n"}));
+INSTANTIATE_TEST_SUITE_P(FixedCommands, KeysThatPrint,
+                         ::testing::ValuesIn(test::ending_with(test::fixed_key_commands(), kLineEnd)));
 
 INSTANTIATE_TEST_SUITE_P(
     TestPrint, KeysThatPrint,

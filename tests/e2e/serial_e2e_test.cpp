@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_commands.h"
 #include "support/process.h"
 #include "support/pty_device.h"
 
@@ -19,17 +20,8 @@ using namespace std::chrono_literals;
 
 const std::string kTestPrint = "Please support the Shareware concept!\r\f\r";
 
-std::string visible(const std::string& bytes)
-{
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127)
-            text += static_cast<char>(c);
-        else
-            text += "<" + std::to_string(c) + ">";
-    }
-    return text;
-}
+using test::KeyCase;
+using test::visible;
 
 class SerialPorts : public ::testing::Test {
 protected:
@@ -68,43 +60,16 @@ protected:
     std::array<test::PtyDevice, 4> ports_;
 };
 
-struct KeyCase {
-    std::string keys;
-    std::string sent;
-};
-
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << visible(c.keys); }
-
 class KeysOnASerialPort : public SerialPorts, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeysOnASerialPort, CommandEndsWithACarriageReturnAlone)
 {
     const std::string sent = sent_on_com2(GetParam().keys);
-    EXPECT_EQ(sent, GetParam().sent) << visible(sent);
+    EXPECT_EQ(sent, GetParam().printed) << visible(sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FixedCommands, KeysOnASerialPort,
-    ::testing::Values(
-        KeyCase{"A", "\x1B" "E\r"},
-        KeyCase{"B", "\x1B" "%0A\r"},
-        KeyCase{"C", "\x1B" "%0B\r"},
-        KeyCase{"D", "\x1B" "IN\r"},
-        KeyCase{"E", std::string{27, 38, 108, 48, 79, 13}},
-        KeyCase{"F", "\x1B" "&l1O\r"},
-        KeyCase{"G", "\x1B" "&l0S\r"},
-        KeyCase{"M", "\x1B" "&l6D\r"},
-        KeyCase{"N", "\x1B" "&l8D\r"},
-        KeyCase{"O", "\x1B" "&l2A\r"},
-        KeyCase{"P", "\x1B" "&l3A\r"},
-        KeyCase{"Q", "\x1B" "&l81A\r"},
-        KeyCase{"S", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s0b3T\r"},
-        KeyCase{"T", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v0s3b3T\r"},
-        KeyCase{"U", "\x1B" "(10U" "\x1B" "(s0p12.00h10.0v1s0b3T\r"},
-        KeyCase{"V", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s0b3T\r"},
-        KeyCase{"W", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v0s3b3T\r"},
-        KeyCase{"X", "\x1B" "(10U" "\x1B" "(s0p10.00h12.0v1s0b3T\r"},
-        KeyCase{"Y", "\x1B" "(10U" "\x1B" "(s0p16.67h8.5v0s0b0T\r"}));
+INSTANTIATE_TEST_SUITE_P(FixedCommands, KeysOnASerialPort,
+                         ::testing::ValuesIn(test::ending_with(test::fixed_key_commands(), "\r")));
 
 INSTANTIATE_TEST_SUITE_P(
     TestPrintAndAnsweredKeys, KeysOnASerialPort,

@@ -3,36 +3,18 @@
 #include "main/startup_options.h"
 #include "pcl/fixed_commands.h"
 #include "port/port_map.h"
+#include "screen/console.h"
+#include "support/expected_commands.h"
 
 namespace qv {
 namespace {
 
 TEST(FixedCommands, EveryKeyOfTheTable)
 {
-    const std::pair<const char*, std::string> table[] = {
-        {"A", "\x1B" "E"},
-        {"B", "\x1B%0A"},
-        {"C", "\x1B%0B"},
-        {"D", "\x1BIN"},
-        {"E", "\x1B&l0O"},
-        {"F", "\x1B&l1O"},
-        {"G", "\x1B&l0S"},
-        {"M", "\x1B&l6D"},
-        {"N", "\x1B&l8D"},
-        {"O", "\x1B&l2A"},
-        {"P", "\x1B&l3A"},
-        {"Q", "\x1B&l81A"},
-        {"S", "\x1B(10U\x1B(s0p12.00h10.0v0s0b3T"},
-        {"T", "\x1B(10U\x1B(s0p12.00h10.0v0s3b3T"},
-        {"U", "\x1B(10U\x1B(s0p12.00h10.0v1s0b3T"},
-        {"V", "\x1B(10U\x1B(s0p10.00h12.0v0s0b3T"},
-        {"W", "\x1B(10U\x1B(s0p10.00h12.0v0s3b3T"},
-        {"X", "\x1B(10U\x1B(s0p10.00h12.0v1s0b3T"},
-        {"Y", "\x1B(10U\x1B(s0p16.67h8.5v0s0b0T"},
-    };
-    for (const auto& [key, command] : table)
-        EXPECT_EQ(fixed_command(key), command) << key;
-    EXPECT_EQ(*fixed_command("D"), std::string({27, 73, 78}));
+    // The main loop upper-cases the key before it asks.
+    for (const test::KeyCase& c : test::fixed_key_commands())
+        EXPECT_EQ(fixed_command(upper_case(c.keys)), c.printed) << c.keys;
+    EXPECT_EQ(fixed_command("a"), std::nullopt);
 }
 
 TEST(FixedCommands, OtherKeysAreNotFixedCommands)
