@@ -15,6 +15,7 @@
 #include <string>
 
 #include "support/expected_commands.h"
+#include "support/not_a_device.h"
 #include "support/process.h"
 #include "support/pty_device.h"
 
@@ -159,22 +160,8 @@ TEST(PrinterFailure, DevFullIsOutOfPaper)
     EXPECT_EQ(result.standard_output.find("Hit any key"), std::string::npos);
 }
 
-// A private directory holding an old regular file, for printers that are
-// not devices and must stay as they are.
 class LptNotADevice : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/quorvantelle-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-        file_ = dir_ / "printer.prn";
-        std::ofstream(file_, std::ios::binary) << kContent;
-        const timespec times[2] = {{1'000'000, 0}, {1'000'000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     static void expect_unavailable(const test::ProcessResult& result)
     {
         EXPECT_FALSE(result.timed_out);
@@ -185,20 +172,15 @@ protected:
             << visible(result.standard_output);
     }
 
-    static constexpr std::string_view kContent = "not a printer\n";
-    fs::path dir_;
-    fs::path file_;
+    test::NotADeviceDirectory paths_;
+    const fs::path& dir_ = paths_.directory();
+    const fs::path& file_ = paths_.old_file();
 };
 
 TEST_F(LptNotADevice, RegularFileIsUnavailableAndLeftAsItWas)
 {
     expect_unavailable(run_with_printer(file_, "E;"));
-    std::ifstream in(file_, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kContent);
-    struct stat info {};
-    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtim.tv_sec, 1'000'000);
-    EXPECT_EQ(info.st_mtim.tv_nsec, 0);
+    EXPECT_TRUE(paths_.old_file_untouched());
 }
 
 TEST_F(LptNotADevice, MissingPathIsUnavailableAndNotCreated)
@@ -211,7 +193,7 @@ TEST_F(LptNotADevice, MissingPathIsUnavailableAndNotCreated)
 TEST_F(LptNotADevice, DirectoryIsUnavailable)
 {
     expect_unavailable(run_with_printer(dir_, "E"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_TRUE(paths_.holds_only_the_old_file());
 }
 
 }  // namespace

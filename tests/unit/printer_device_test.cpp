@@ -16,6 +16,7 @@
 #include "host/host_ports.h"
 #include "port/fatal_error.h"
 #include "port/printer_channel.h"
+#include "support/not_a_device.h"
 #include "support/pty_device.h"
 
 namespace qv {
@@ -24,17 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Runs f and gives back the FatalError it threw, if any.
-template <typename F>
-std::optional<FatalError> fatal_error_from(F&& f)
-{
-    try {
-        f();
-    } catch (const FatalError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
+using test::fatal_error_from;
 
 void expect_failure(const std::optional<FatalError>& error, ErrorCode code)
 {
@@ -45,47 +36,13 @@ void expect_failure(const std::optional<FatalError>& error, ErrorCode code)
     EXPECT_EQ(error->site().offset, call_sites::send_command.offset);
 }
 
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-timespec modification_time(const fs::path& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mtim;
-}
-
-// A private directory with an old regular file in it, for the paths that
-// must never be written.
 class NotAPrinter : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/quorvantelle-device-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-        file_ = dir_ / "printer.txt";
-        std::ofstream(file_, std::ios::binary) << kContent;
-        // Far in the past, so any touch of the file shows.
-        const timespec times[2] = {{1'000'000, 0}, {1'000'000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void expect_file_untouched() const { EXPECT_TRUE(paths_.old_file_untouched()); }
 
-    void expect_file_untouched()
-    {
-        EXPECT_EQ(file_text(file_), kContent);
-        const timespec mtime = modification_time(file_);
-        EXPECT_EQ(mtime.tv_sec, 1'000'000);
-        EXPECT_EQ(mtime.tv_nsec, 0);
-    }
-
-    static constexpr std::string_view kContent = "left as it was\n";
-    fs::path dir_;
-    fs::path file_;
+    test::NotADeviceDirectory paths_;
+    const fs::path& dir_ = paths_.directory();
+    const fs::path& file_ = paths_.old_file();
 };
 
 TEST_F(NotAPrinter, RegularFileIsUnavailableAndUntouched)
@@ -104,7 +61,7 @@ TEST_F(NotAPrinter, MissingPathIsUnavailableAndNotCreated)
     const fs::path missing = dir_ / "lp0";
     expect_failure(fatal_error_from([&] { PrinterDevice device(missing); }), ErrorCode::DeviceUnavailable);
     EXPECT_FALSE(fs::exists(missing));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_TRUE(paths_.holds_only_the_old_file());
 }
 
 TEST_F(NotAPrinter, FifoWithoutReaderIsUnavailableWithoutWaiting)

@@ -20,6 +20,7 @@
 #include "port/fatal_error.h"
 #include "port/port_map.h"
 #include "port/printer_channel.h"
+#include "support/not_a_device.h"
 #include "support/pty_device.h"
 
 namespace qv {
@@ -28,16 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-template <typename F>
-std::optional<FatalError> fatal_error_from(F&& f)
-{
-    try {
-        f();
-    } catch (const FatalError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
+using test::fatal_error_from;
 
 void expect_unavailable(const std::optional<FatalError>& error)
 {
@@ -184,31 +176,15 @@ TEST(SerialDevice, CharacterDeviceThatIsNoTerminalIsUnavailable)
 
 class NotASerialPort : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/quorvantelle-serial-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-        file_ = dir_ / "ttyS0";
-        std::ofstream(file_, std::ios::binary) << kContent;
-        const timespec times[2] = {{1'000'000, 0}, {1'000'000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    static constexpr std::string_view kContent = "not a serial port\n";
-    fs::path dir_;
-    fs::path file_;
+    test::NotADeviceDirectory paths_;
+    const fs::path& dir_ = paths_.directory();
+    const fs::path& file_ = paths_.old_file();
 };
 
 TEST_F(NotASerialPort, RegularFileIsUnavailableAndUntouched)
 {
     expect_unavailable(fatal_error_from([&] { SerialDevice device(file_); }));
-    std::ifstream in(file_, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kContent);
-    struct stat info {};
-    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtim.tv_sec, 1'000'000);
+    EXPECT_TRUE(paths_.old_file_untouched());
 }
 
 TEST_F(NotASerialPort, MissingPathIsUnavailableAndNotCreated)
