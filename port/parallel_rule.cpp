@@ -17,6 +17,12 @@ void ParallelPort::close() noexcept
     }
 }
 
+void ParallelPort::finish()
+{
+    if (device_)
+        device_->finish();
+}
+
 void ParallelPort::write_text(std::string_view text)
 {
     if (width_ != kUnlimitedWidth && unit_.column != 0) {

@@ -25,6 +25,7 @@ public:
 
     void write_text(std::string_view text) override;
     void write_line_end() override;
+    void finish() override;
     void close() noexcept override;
 
 private:

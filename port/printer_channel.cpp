@@ -13,6 +13,7 @@ void send_command(PortOpener& ports, PortName port, std::string_view command, bo
         open->write_text("\f");
         open->write_line_end();
     }
+    open->finish();
     open->close();
 }
 
