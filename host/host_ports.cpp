@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 
+#include "host/print_queue_device.h"
 #include "host/printer_device.h"
 #include "host/serial_device.h"
+#include "host/socket_device.h"
+#include "port/fatal_error.h"
 #include "port/port_map.h"
 #include "port/serial_port.h"
 
@@ -25,6 +28,18 @@ HostLookup host_lookup()
     };
 }
 
+// LPT1:'s device: the local printer, or a network printer or print queue,
+// each written by the parallel byte rule just the same.
+std::unique_ptr<ByteDevice> lpt1_device(const PortTarget& target)
+{
+    switch (target.kind) {
+    case PortTarget::Kind::Socket: return std::make_unique<SocketDevice>(target.path, target.tcp_port);
+    case PortTarget::Kind::PrintQueue: return std::make_unique<PrintQueueDevice>(target.path);
+    case PortTarget::Kind::Unusable: throw FatalError(ErrorCode::DeviceUnavailable, call_sites::send_command);
+    default: return std::make_unique<PrinterDevice>(target.path);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<OpenPort> HostPortOpener::open(PortName port)
@@ -33,7 +48,7 @@ std::unique_ptr<OpenPort> HostPortOpener::open(PortName port)
     if (target.kind == PortTarget::Kind::SerialDevice)
         return SerialPort::open([&] { return std::make_unique<SerialDevice>(target.path); },
                                 std::make_unique<HostTickClock>());
-    return std::make_unique<ParallelPort>(lpt1_, std::make_unique<PrinterDevice>(target.path));
+    return std::make_unique<ParallelPort>(lpt1_, lpt1_device(target));
 }
 
 }  // namespace qv

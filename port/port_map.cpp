@@ -1,6 +1,93 @@
 #include "port/port_map.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace qv {
+
+namespace {
+
+constexpr std::string_view kSocketScheme = "socket://";
+constexpr std::string_view kQueueScheme = "cups:";
+
+// Schemes are matched without regard to case, as in any URI.
+bool starts_with_scheme(std::string_view text, std::string_view scheme)
+{
+    return text.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool is_printable(char c) { return c > ' ' && c < 127; }
+
+std::optional<std::uint16_t> tcp_port_number(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 5)
+        return std::nullopt;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+// HOST[:PORT] of a socket target. User names and passwords, paths and
+// options have no meaning to an AppSocket printer and are refused.
+PortTarget socket_target(std::string_view rest)
+{
+    const PortTarget unusable{PortTarget::Kind::Unusable, ""};
+    std::string_view host;
+    std::string_view after_host;
+    if (rest.starts_with('[')) {
+        const auto close = rest.find(']');
+        if (close == std::string_view::npos)
+            return unusable;
+        host = rest.substr(1, close - 1);
+        after_host = rest.substr(close + 1);
+        if (host.find(':') == std::string_view::npos)
+            return unusable;
+    } else {
+        const auto colon = rest.find(':');
+        host = rest.substr(0, colon);
+        after_host = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon);
+    }
+    const bool host_ok = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return is_printable(c) && c != '/' && c != '@' && c != '[' && c != ']' && c != '?' && c != '#';
+    });
+    if (!host_ok)
+        return unusable;
+
+    std::uint16_t port = kAppSocketPort;
+    if (!after_host.empty()) {
+        if (!after_host.starts_with(':'))
+            return unusable;
+        const auto number = tcp_port_number(after_host.substr(1));
+        if (!number)
+            return unusable;
+        port = *number;
+    }
+    return {PortTarget::Kind::Socket, std::string(host), port};
+}
+
+// A queue name as the spooler allows it, with an optional "/INSTANCE".
+PortTarget queue_target(std::string_view queue)
+{
+    const bool name_ok =
+        std::all_of(queue.begin(), queue.end(), [](char c) { return is_printable(c) && c != '#'; }) &&
+        std::count(queue.begin(), queue.end(), '/') <= 1 && !queue.starts_with('/') &&
+        !queue.ends_with('/');
+    if (!name_ok)
+        return {PortTarget::Kind::Unusable, ""};
+    return {PortTarget::Kind::PrintQueue, std::string(queue)};
+}
+
+}  // namespace
 
 std::string port_variable(PortName port)
 {
@@ -9,12 +96,24 @@ std::string port_variable(PortName port)
     return "QUORVANTELLE_" + name;
 }
 
+std::optional<PortTarget> network_target(std::string_view text)
+{
+    if (starts_with_scheme(text, kSocketScheme))
+        return socket_target(text.substr(kSocketScheme.size()));
+    if (starts_with_scheme(text, kQueueScheme))
+        return queue_target(text.substr(kQueueScheme.size()));
+    return std::nullopt;
+}
+
 PortTarget resolve_port(PortName port, const HostLookup& host)
 {
     const auto mapped = host.environment(port_variable(port));
     if (port == PortName::Lpt1) {
-        if (mapped && !mapped->empty())
+        if (mapped && !mapped->empty()) {
+            if (auto network = network_target(*mapped))
+                return *network;
             return {PortTarget::Kind::ParallelDevice, *mapped};
+        }
         // A parallel port where the machine has one, else the first USB printer.
         if (!host.exists("/dev/lp0") && host.exists("/dev/usb/lp0"))
             return {PortTarget::Kind::ParallelDevice, "/dev/usb/lp0"};

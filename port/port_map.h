@@ -2,6 +2,7 @@
 // and nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,10 +12,20 @@
 
 namespace qv {
 
+// AppSocket (JetDirect) printers listen here unless the target names a port.
+inline constexpr std::uint16_t kAppSocketPort = 9100;
+
 struct PortTarget {
-    enum class Kind { ParallelDevice, SerialDevice };
+    enum class Kind {
+        ParallelDevice,  // path: a character device
+        SerialDevice,    // path: a character device
+        Socket,          // path: the printer's host name or address; tcp_port
+        PrintQueue,      // path: the spooler's queue, empty for its default
+        Unusable,        // a network target that does not parse: opens nothing
+    };
     Kind kind;
     std::string path;
+    std::uint16_t tcp_port = 0;
     bool operator==(const PortTarget&) const = default;
 };
 
@@ -27,6 +38,12 @@ struct HostLookup {
 
 // The environment variable that maps a port, "QUORVANTELLE_LPT1" and so on.
 std::string port_variable(PortName port);
+
+// What LPT1: is sent to when its variable names a network printer:
+// "socket://HOST[:PORT]" (HOST a name, an IPv4 address or a bracketed IPv6
+// address) or "cups:QUEUE" ("cups:" alone for the default queue). Anything
+// else is not a network target and gives nullopt.
+std::optional<PortTarget> network_target(std::string_view text);
 
 PortTarget resolve_port(PortName port, const HostLookup& host);
 

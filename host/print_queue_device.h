@@ -1,0 +1,50 @@
+// A print queue of the system's spooler behind the parallel port: each
+// command becomes one raw job, through libcups, with the user's own spooler
+// settings (CUPS_SERVER, client.conf, lpoptions' default queue).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/socket_device.h"
+#include "port/error_code.h"
+#include "port/open_port.h"
+
+namespace qv {
+
+// What an IPP status of the spooler means (ipp_status_t's value).
+ErrorCode print_queue_error_for(int ipp_status);
+
+class PrintQueueDevice final : public ByteDevice {
+public:
+    // Connects to the spooler and finds the queue ("NAME" or
+    // "NAME/INSTANCE"; empty for the user's default), or throws FatalError.
+    // A queue that is stopped or refuses jobs fails here, before any job
+    // exists.
+    explicit PrintQueueDevice(const std::string& queue, NetworkLimits limits = host_network_limits());
+    ~PrintQueueDevice() override;
+
+    PrintQueueDevice(const PrintQueueDevice&) = delete;
+    PrintQueueDevice& operator=(const PrintQueueDevice&) = delete;
+
+    // Keeps the byte for the job: a job is printed whole or not at all, so
+    // the spooler gets the command in one piece.
+    void write_byte(std::uint8_t byte) override;
+    // Hands the command to the spooler as one job, in one request: the job
+    // exists with all its bytes, or not at all.
+    void finish() override;
+    // Anything not finished is dropped; no job is ever left open.
+    void close() noexcept override;
+
+private:
+    struct Spooler;
+    [[noreturn]] void fail(ErrorCode code);
+
+    std::unique_ptr<Spooler> spooler_;
+    std::string queue_name_;
+    std::string job_bytes_;
+    NetworkLimits limits_;
+};
+
+}  // namespace qv

@@ -1,0 +1,90 @@
+#include "main/usage.h"
+
+#include <array>
+#include <string_view>
+
+#include "port/error_code.h"
+
+#ifndef QUORVANTELLE_VERSION
+#error "QUORVANTELLE_VERSION is set by the build"
+#endif
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: quorvantelle [OPTIONS]\n"
+    "Sets up a PCL 5 laser printer from one full-screen menu: each key sends its\n"
+    "printer command at once.\n"
+    "\n"
+    "Options are single characters anywhere in the arguments, in either case:\n"
+    "  M           grey on black instead of yellow on blue\n"
+    "  1 to 4      send to COM1: to COM4: instead of LPT1: (the last digit wins)\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "Anything else is ignored: \"quorvantelle -m2\" is monochrome on COM2:.\n"
+    "\n"
+    "Keys (letters in either case):\n"
+    "  A reset printer            B PCL mode             C HP-GL/2 mode\n"
+    "  D initialize HP-GL/2       E, F portrait, landscape\n"
+    "  G simplex                  H duplex, (L)ong or (S)hort edge\n"
+    "  I, J left, right margin    K top margin           L page length\n"
+    "  M, N 6, 8 lines per inch   O, P, Q Letter, Legal, #10 envelope\n"
+    "  R number of copies         S, T, U Courier 12 cpi medium, bold, italic\n"
+    "  V, W, X Courier 10 cpi     Y Line Printer 16.67 cpi\n"
+    "  1 to 4 CG Times, 5 to 8 Univers: medium, bold, italic, bold italic\n"
+    "  F1 test line and page eject                       Esc clear and exit\n"
+    "\n"
+    "Environment:\n"
+    "  QUORVANTELLE_LPT1   LPT1:'s printer: a device (default /dev/lp0, else\n"
+    "                      /dev/usb/lp0), socket://HOST[:PORT] (port 9100 by\n"
+    "                      default) or cups:QUEUE (cups: for the default queue)\n"
+    "  QUORVANTELLE_COM1 to QUORVANTELLE_COM4\n"
+    "                      the serial ports' devices (default /dev/ttyS0 to 3)\n"
+    "  QUORVANTELLE_NET_TIMEOUT\n"
+    "                      seconds, 1 to 3600, for every network wait (default\n"
+    "                      10 to look up and to connect, 30 for each transfer)\n"
+    "  CUPS_SERVER         the print spooler for cups: (as for lp)\n"
+    "  ESCDELAY            milliseconds a lone Esc is waited on (default 25)\n"
+    "\n"
+    "Exit status:\n"
+    "  0   Esc, the end of redirected input, or Ctrl+C inside an answer\n";
+
+// The failures a run can end with, in the order of their codes.
+constexpr std::array kFailureCodes{
+    ErrorCode::IllegalFunctionCall, ErrorCode::Overflow,       ErrorCode::OutOfMemory,
+    ErrorCode::DeviceTimeout,       ErrorCode::DeviceFault,    ErrorCode::OutOfPaper,
+    ErrorCode::DeviceIoError,       ErrorCode::InputPastEndOfFile, ErrorCode::DeviceUnavailable,
+    ErrorCode::PermissionDenied,
+};
+
+}  // namespace
+
+InfoRequest info_request(int argc, const char* const argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help")
+            return InfoRequest::Help;
+        if (argument == "--version")
+            return InfoRequest::Version;
+    }
+    return InfoRequest::None;
+}
+
+std::string usage_text()
+{
+    std::string text(kUsage);
+    for (ErrorCode code : kFailureCodes) {
+        const std::string number = std::to_string(static_cast<int>(code));
+        text += "  " + number + std::string(4 - number.size(), ' ');
+        text += error_message(code);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string version_text() { return std::string("quorvantelle ") + QUORVANTELLE_VERSION + "\n"; }
+
+}  // namespace qv

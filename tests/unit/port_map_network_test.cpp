@@ -1,0 +1,92 @@
+// LPT1: pointed at a network printer or a print queue by its variable.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "port/port_map.h"
+
+namespace qv {
+namespace {
+
+using Kind = PortTarget::Kind;
+
+PortTarget lpt1_for(const std::string& value)
+{
+    const HostLookup host{
+        [value](const std::string& name) -> std::optional<std::string> {
+            return name == "QUORVANTELLE_LPT1" ? std::optional(value) : std::nullopt;
+        },
+        [](const std::string&) { return true; }};
+    return resolve_port(PortName::Lpt1, host);
+}
+
+struct TargetCase {
+    const char* value;
+    PortTarget expected;
+};
+
+TEST(PortMapNetwork, SocketTargets)
+{
+    const TargetCase cases[] = {
+        {"socket://printer.example", {Kind::Socket, "printer.example", 9100}},
+        {"socket://printer:9101", {Kind::Socket, "printer", 9101}},
+        {"socket://192.0.2.7", {Kind::Socket, "192.0.2.7", 9100}},
+        {"socket://127.0.0.1:1", {Kind::Socket, "127.0.0.1", 1}},
+        {"socket://127.0.0.1:65535", {Kind::Socket, "127.0.0.1", 65535}},
+        {"socket://[::1]:9100", {Kind::Socket, "::1", 9100}},
+        {"socket://[::1]", {Kind::Socket, "::1", 9100}},
+        {"socket://[fe80::1%eth0]:631", {Kind::Socket, "fe80::1%eth0", 631}},
+        // The scheme is matched without regard to case; the host is kept as written.
+        {"SOCKET://Printer", {Kind::Socket, "Printer", 9100}},
+    };
+    for (const TargetCase& c : cases)
+        EXPECT_EQ(lpt1_for(c.value), c.expected) << c.value;
+}
+
+TEST(PortMapNetwork, MalformedSocketTargetsOpenNothing)
+{
+    for (const char* value : {
+             "socket://",            "socket://:9100",          "socket://host:",
+             "socket://host:0",      "socket://host:65536",     "socket://host:99999999",
+             "socket://host:-1",     "socket://host:+91",       "socket://host:91x",
+             "socket://host:9100/",  "socket://host/queue",     "socket://user:secret@host",
+             "socket://::1",         "socket://[::1",           "socket://[::1]9100",
+             "socket://[]",          "socket://[127.0.0.1]",    "socket://host name",
+             "socket://host?waiteof=false",
+         })
+        EXPECT_EQ(lpt1_for(value), (PortTarget{Kind::Unusable, ""})) << value;
+}
+
+TEST(PortMapNetwork, PrintQueueTargets)
+{
+    const TargetCase cases[] = {
+        {"cups:", {Kind::PrintQueue, ""}},
+        {"cups:laser", {Kind::PrintQueue, "laser"}},
+        {"CUPS:Laser_2", {Kind::PrintQueue, "Laser_2"}},
+        {"cups:laser/duplex", {Kind::PrintQueue, "laser/duplex"}},
+    };
+    for (const TargetCase& c : cases)
+        EXPECT_EQ(lpt1_for(c.value), c.expected) << c.value;
+    for (const char* value : {"cups: laser", "cups:la ser", "cups:laser#1", "cups:/laser", "cups:laser/",
+                              "cups:a/b/c", "cups:tab\there"})
+        EXPECT_EQ(lpt1_for(value), (PortTarget{Kind::Unusable, ""})) << value;
+}
+
+TEST(PortMapNetwork, AnythingElseIsStillADevicePath)
+{
+    for (const char* value : {"/dev/usb/lp1", "socket:/dev/lp0", "sockets://host", "cupsd", "./cups:x"})
+        EXPECT_EQ(lpt1_for(value), (PortTarget{Kind::ParallelDevice, value})) << value;
+}
+
+TEST(PortMapNetwork, SerialPortsNeverGoToTheNetwork)
+{
+    const HostLookup host{
+        [](const std::string&) -> std::optional<std::string> { return "socket://127.0.0.1"; },
+        [](const std::string&) { return true; }};
+    EXPECT_EQ(resolve_port(PortName::Com1, host), (PortTarget{Kind::SerialDevice, "socket://127.0.0.1"}));
+}
+
+}  // namespace
+}  // namespace qv
