@@ -179,30 +179,32 @@ u64 rounded_figure(u64 m, int e, int scale)
     return static_cast<u64>((figure + (u128{1} << 63) + 9220000000u) >> 64);
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-void write_pair(char* out, u32 pair)
+// The 8 decimal digits of n < 10^8, one per byte, the first in the lowest
+// byte: both halves of four digits, then pairs, then single digits, are split
+// at once in the lanes of one 64-bit word.
+constexpr u64 decimal_bytes(u32 n)
 {
-    out[0] = kDigitPairs[2 * pair];
-    out[1] = kDigitPairs[2 * pair + 1];
+    u64 x = n / 10000;
+    x |= static_cast<u64>(n % 10000) << 32;
+    u64 t = ((x * 10486) >> 20) & 0x0000007F0000007F;  // lane / 100
+    x = t | ((x - t * 100) << 16);
+    t = ((x * 103) >> 10) & 0x000F000F000F000F;  // lane / 10
+    return t | ((x - t * 10) << 8);
 }
 
-// The seven digits of d in [10^6, 10^7).
-void write_seven(char* out, u32 d)
-{
-    const u32 upper = d / 1000;  // 1000 to 9999
-    const u32 lower = d % 1000;
-    write_pair(out, upper / 100);
-    write_pair(out + 2, upper % 100);
-    out[4] = static_cast<char>('0' + lower / 100);
-    write_pair(out + 5, lower % 100);
-}
+static_assert(decimal_bytes(12345678) == 0x0807060504030201);
+static_assert(decimal_bytes(90000009) == 0x0900000000000009);
 
-// Writes the text of value at text (room for 32 bytes) and returns its length.
-std::size_t write_real(float value, char* const text)
+// The lowest n bytes of x, n < 8.
+constexpr u64 low_bytes(u64 x, int n) { return x & ((u64{1} << (8 * n)) - 1); }
+
+// A text of at most 16 characters, the first in the lowest byte.
+struct Text {
+    u128 bytes;
+    int size;
+};
+
+Text real_text(float value)
 {
     const u32 bits = std::bit_cast<u32>(value);
     u32 magnitude = bits & 0x7FFFFFFF;
@@ -210,10 +212,8 @@ std::size_t write_real(float value, char* const text)
     // command well-formed: infinity as the largest finite value, NaN as 0.
     if (magnitude == 0x7F800000)
         magnitude = 0x7F7FFFFF;
-    if (magnitude == 0 || magnitude > 0x7F800000) {
-        text[0] = '0';  // both zeros, without a sign
-        return 1;
-    }
+    if (magnitude == 0 || magnitude > 0x7F800000)
+        return {'0', 1};  // both zeros, without a sign
 
     const u32 field = magnitude >> 23;
     u64 m = magnitude & 0x7FFFFF;
@@ -238,52 +238,48 @@ std::size_t write_real(float value, char* const text)
         ++exponent;
     }
 
-    // The seven digits, then zeros, so that every copy below can move a fixed
-    // 8 bytes; the digits past count are the figure's trailing zeros.
-    char digits[16];
-    write_seven(digits, static_cast<u32>(figure));
-    std::memset(digits + 7, '0', 9);
-    // Digits other than '0' turn into non-zero bytes; the last of them ends D.
-    u64 nonzero;
-    std::memcpy(&nonzero, digits, 8);
-    nonzero ^= 0x3030303030303030u;
-    int count = 0;
-    if constexpr (std::endian::native == std::endian::little)
-        count = (71 - std::countl_zero(nonzero)) / 8;
-    else
-        count = 8 - std::countr_zero(nonzero) / 8;
+    // The seven digits and a zero; the last non-zero one ends D, and the
+    // digits past it are the figure's trailing zeros.
+    const u64 digits = decimal_bytes(static_cast<u32>(figure * 10));
+    const int count = (71 - std::countl_zero(digits)) / 8;
+    const u64 ascii = digits + 0x3030303030303030;
 
-    char* out = text;
-    if (bits >> 31)
-        *out++ = '-';
+    u128 text = 0;
+    int size = 0;
     if (exponent <= 7 && count - exponent <= 7) {  // q + n <= 7 and q >= -7
         if (exponent > 0) {
-            std::memcpy(out, digits, 8);  // whole part, with the zeros of 100
+            text = low_bytes(ascii, exponent);  // with the zeros of 100
+            size = exponent;
             if (count > exponent) {
-                out[exponent] = '.';
-                std::memcpy(out + exponent + 1, digits + exponent, 8);
-                out += count + 1;
-            } else {
-                out += exponent;
+                text |= u128{'.'} << (8 * exponent);
+                text |= u128{low_bytes(ascii >> (8 * exponent), count - exponent)} << (8 * exponent + 8);
+                size = count + 1;
             }
         } else {
-            *out++ = '.';
-            std::memset(out, '0', 8);
-            std::memcpy(out - exponent, digits, 8);
-            out += count - exponent;
+            const int zeros = -exponent;
+            text = '.' | (u128{low_bytes(0x30303030303030, zeros)} << 8) |
+                   (u128{low_bytes(ascii, count)} << (8 * zeros + 8));
+            size = 1 + zeros + count;
         }
     } else {
-        out[0] = digits[0];
-        out[1] = '.';
-        std::memcpy(out + 2, digits + 1, 8);
-        out += count > 1 ? count + 1 : 1;
+        text = ascii & 0xFF;
+        size = 1;
+        if (count > 1) {
+            text |= ('.' << 8) | (u128{low_bytes(ascii >> 8, count - 1)} << 16);
+            size = count + 1;
+        }
         const int power = exponent - 1;
-        *out++ = 'E';
-        *out++ = power < 0 ? '-' : '+';
-        write_pair(out, static_cast<u32>(power < 0 ? -power : power));  // at most 45
-        out += 2;
+        const u32 places = static_cast<u32>(power < 0 ? -power : power);  // at most 45
+        const u32 sign = power < 0 ? '-' : '+';
+        const u32 tail = 'E' | sign << 8 | ('0' + places / 10) << 16 | ('0' + places % 10) << 24;
+        text |= u128{tail} << (8 * size);
+        size += 4;
     }
-    return static_cast<std::size_t>(out - text);
+    if (bits >> 31) {
+        text = (text << 8) | '-';
+        ++size;
+    }
+    return {text, size};
 }
 
 }  // namespace
@@ -305,13 +301,20 @@ std::string number_text(std::int16_t value)
 
 std::string number_text(float value)
 {
-    // At most 13 characters: the text stays in the string's own buffer, and a
-    // fixed-size copy there needs no allocation and no call.
-    char buffer[32] = {};
-    const std::size_t size = write_real(value, buffer);
+    // At most 13 characters: the text stays in the string's own buffer, and
+    // is stored there from registers, with no allocation and no call.
+    const Text t = real_text(value);
+    const u64 low = static_cast<u64>(t.bytes);
+    const u64 high = static_cast<u64>(t.bytes >> 64);
     std::string text(13, '\0');
-    std::memcpy(text.data(), buffer, 13);
-    text.resize(size);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(text.data(), &low, 8);
+        std::memcpy(text.data() + 8, &high, 5);
+    } else {
+        for (int i = 0; i < 13; ++i)
+            text[static_cast<std::size_t>(i)] = static_cast<char>(t.bytes >> (8 * i));
+    }
+    text.resize(static_cast<std::size_t>(t.size));
     return text;
 }
 

@@ -163,8 +163,9 @@ const std::uint32_t kHighestExact = bits_of(1e19f);
 TEST(NumberText, AgreesWithExactRoundingFromTenToTheMinus5To19)
 {
     ASSERT_LT(kLowestExact, kHighestExact);
-    // A stride over the bit patterns: every binade and most leading digits.
-    for (std::uint32_t bits = kLowestExact; bits <= kHighestExact; bits += 409)
+    // A stride over the bit patterns (about seven million values): every
+    // binade and every leading digit.
+    for (std::uint32_t bits = kLowestExact; bits <= kHighestExact; bits += 97)
         expect_rounded(from_bits(bits));
     expect_rounded(from_bits(kHighestExact));
     std::mt19937 random(20240611);
