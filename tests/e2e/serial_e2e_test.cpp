@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cctype>
+#include <algorithm>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/expected_commands.h"
@@ -83,6 +86,46 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"R32767\r", "\x1B" "&l32767X\r"},
         KeyCase{"112\r", "\x1B" "(8U" "\x1B" "(s1p12v0s0b4101T" "\x1B" "&l9C\r"},
         KeyCase{"Z", ""}));
+
+// The line as the device has it while a command is on its way: the port is
+// held full, so the program waits in the middle of sending. A pseudo-terminal
+// keeps the speed and stop bits it is given, but always reads back as 8 data
+// bits without parity; the unit tests check those two on the mode itself.
+TEST_F(SerialPorts, DeviceHasTheLineSettingsWhileACommandIsSent)
+{
+    test::PtyDevice& com2 = ports_[1];
+    const termios given = com2.line_mode();
+    const speed_t before = cfgetospeed(&given);
+    ASSERT_NE(before, B300);
+    com2.fill();
+    auto program = std::async(std::launch::async, [this] { return run({"2"}, "E"); });
+
+    termios mode = com2.line_mode();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (cfgetospeed(&mode) != B300 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        mode = com2.line_mode();
+    }
+    EXPECT_EQ(cfgetospeed(&mode), B300);
+    EXPECT_EQ(cfgetispeed(&mode), B300);
+    EXPECT_FALSE(mode.c_cflag & CSTOPB) << "one stop bit";
+    EXPECT_TRUE(mode.c_cflag & CREAD);
+    EXPECT_TRUE(mode.c_cflag & CLOCAL) << "carrier ignored";
+    EXPECT_FALSE(mode.c_oflag & OPOST) << "bytes go out unchanged";
+    EXPECT_FALSE(mode.c_lflag & (ICANON | ECHO | ISIG));
+
+    // Taking the bytes lets the command finish; the port is given back.
+    std::string bytes;
+    while (program.wait_for(0s) != std::future_status::ready)
+        bytes += com2.read_all(20ms);
+    const test::ProcessResult result = program.get();
+    bytes += com2.read_all(20ms);
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+    const std::string tail = bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 16));
+    EXPECT_TRUE(bytes.ends_with("\x1B" "&l0O\r")) << visible(tail);
+    const termios after = com2.line_mode();
+    EXPECT_EQ(cfgetospeed(&after), before);
+}
 
 struct ChoiceCase {
     std::vector<std::string> arguments;
