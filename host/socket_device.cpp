@@ -1,7 +1,6 @@
 #include "host/socket_device.h"
 
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -169,11 +168,6 @@ NetworkLimits host_network_limits()
 
 ErrorCode network_error_for(int errno_value) { return code_for(kNetworkErrors, errno_value); }
 
-ErrorCode connect_error_for(int errno_value)
-{
-    return code_for(kNetworkErrors, errno_value, ErrorCode::DeviceUnavailable);
-}
-
 ErrorCode lookup_error_for(int lookup_error, int errno_value)
 {
     if (lookup_error == EAI_SYSTEM)
@@ -217,7 +211,7 @@ SocketDevice::SocketDevice(const std::string& host, std::uint16_t port, NetworkL
     for (const addrinfo* address = addresses.head; address; address = address->ai_next) {
         const int fd = ::socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {
-            refusal = connect_error_for(errno);
+            refusal = network_error_for(errno);
             continue;
         }
         int error = 0;
@@ -239,7 +233,7 @@ SocketDevice::SocketDevice(const std::string& host, std::uint16_t port, NetworkL
             return;
         }
         ::close(fd);
-        refusal = connect_error_for(error);
+        refusal = network_error_for(error);
     }
     raise(refusal);
 }
@@ -251,9 +245,14 @@ void SocketDevice::close() noexcept
     if (fd_ < 0)
         return;
     // After a failure the bytes already given to the connection still go:
-    // our side ends after them rather than with a reset.
+    // our side ends after them rather than with a reset. Closing with
+    // unread bytes from the printer would send a reset and drop them, so
+    // whatever it has sent back is read away first.
     if (!finished_)
         ::shutdown(fd_, SHUT_WR);
+    std::array<char, 512> back_channel{};
+    while (::recv(fd_, back_channel.data(), back_channel.size(), MSG_DONTWAIT) > 0) {
+    }
     ::close(fd_);
     fd_ = -1;
 }

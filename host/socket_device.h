@@ -45,9 +45,6 @@ NetworkLimits host_network_limits();
 // means, and what a failed name lookup (getaddrinfo's EAI_ codes, with
 // errno for EAI_SYSTEM) means.
 ErrorCode network_error_for(int errno_value);
-// A connection that could not be made: as above, but one that fails for
-// any other reason cannot be opened, which is "Device unavailable".
-ErrorCode connect_error_for(int errno_value);
 ErrorCode lookup_error_for(int lookup_error, int errno_value = 0);
 
 // getaddrinfo(3) as the device calls it; tests put a stand-in here, since

@@ -1,0 +1,99 @@
+// The real program with LPT1: pointed at a network printer on the loopback
+// interface: one raw TCP connection per command, and what a printer that
+// refuses or stops taking data gives.
+
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/expected_commands.h"
+#include "support/process.h"
+#include "support/tcp_listener.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kE{27, 38, 108, 48, 79, 13, 10};
+const std::string kTestPrint = "Please support the Shareware concept!\r\n\f\r\n";
+
+using test::visible;
+
+std::string report_line(const std::string& message)
+{
+    return "\r\n" + message + " in module QUORVANT at address 1000:02B6\r\n";
+}
+
+// The keys on a pipe, LPT1: on the target, every network wait at most a
+// second so that a failure shows quickly. A run that outlasts its few
+// waits by far has missed one of them, and counts as timed out.
+test::ProcessResult run_on(const std::string& target, const std::string& keys)
+{
+    test::ProcessRun run;
+    run.environment = {{"QUORVANTELLE_LPT1", target}, {"QUORVANTELLE_NET_TIMEOUT", "1"}};
+    run.standard_input = keys;
+    run.time_limit = 6s;
+    return test::run_quorvantelle(run);
+}
+
+void expect_failure(const test::ProcessResult& result, int status, const std::string& message)
+{
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, status) << visible(result.standard_output);
+    EXPECT_NE(result.standard_output.find(report_line(message)), std::string::npos)
+        << visible(result.standard_output);
+}
+
+class SocketPrinter : public ::testing::TestWithParam<int> {};
+
+TEST_P(SocketPrinter, EachCommandArrivesWholeOnAConnectionOfItsOwn)
+{
+    test::TcpListener printer(test::TcpListener::Behaviour::ReadsToEnd, GetParam());
+    const test::ProcessResult result = run_on(printer.uri(), "E;");
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+    const std::vector<std::string> received = printer.ended_connections(2, 5s);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(visible(received[0]), visible(kE));
+    EXPECT_EQ(visible(received[1]), visible(kTestPrint));
+    EXPECT_EQ(printer.accepted(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, SocketPrinter, ::testing::Values(AF_INET, AF_INET6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == AF_INET6 ? std::string("Ipv6") : std::string("Ipv4");
+                         });
+
+TEST(SocketPrinterFailure, RefusedConnectionIsUnavailable)
+{
+    const test::RefusingPort port;
+    expect_failure(run_on("socket://127.0.0.1:" + std::to_string(port.port()), "EA"), 68, "Device unavailable");
+}
+
+TEST(SocketPrinterFailure, PrinterThatNeverReadsIsTimeoutAndEndsTheProgram)
+{
+    test::TcpListener printer(test::TcpListener::Behaviour::NeverReads);
+    expect_failure(run_on(printer.uri(), "EA"), 24, "Device timeout");
+    // The failure ended the program at the first command: A never went.
+    EXPECT_EQ(printer.accepted(), 1u);
+}
+
+TEST(SocketPrinterFailure, MalformedTargetOpensNothingAndShowsNoSecret)
+{
+    test::TcpListener printer;
+    const std::string port = std::to_string(printer.port());
+    for (const std::string& target : std::vector<std::string>{"socket://127.0.0.1:" + port + "/queue",
+                                      "socket://printer:secret@127.0.0.1:" + port, "socket://127.0.0.1:0"}) {
+        const test::ProcessResult result = run_on(target, "E");
+        expect_failure(result, 68, "Device unavailable");
+        EXPECT_EQ(result.standard_output.find("secret"), std::string::npos);
+    }
+    EXPECT_EQ(printer.accepted(), 0u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,177 @@
+#include "support/tcp_listener.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace qv::test {
+
+namespace {
+
+[[noreturn]] void host_failed(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// A loopback address of the family with the port, 0 for any.
+sockaddr_storage loopback(int family, std::uint16_t port, socklen_t& size)
+{
+    sockaddr_storage address{};
+    if (family == AF_INET6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_addr = in6addr_loopback;
+        in6.sin6_port = htons(port);
+        size = sizeof in6;
+    } else {
+        auto& in4 = reinterpret_cast<sockaddr_in&>(address);
+        in4.sin_family = AF_INET;
+        in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        in4.sin_port = htons(port);
+        size = sizeof in4;
+    }
+    return address;
+}
+
+// Binds a new socket of the family to a loopback port of the host's
+// choosing; returns the socket and sets the port.
+int bound_socket(int family, std::uint16_t& port)
+{
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        host_failed("socket");
+    socklen_t size = 0;
+    sockaddr_storage address = loopback(family, 0, size);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        ::close(fd);
+        host_failed("bind");
+    }
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(fd);
+        host_failed("getsockname");
+    }
+    port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                    : reinterpret_cast<sockaddr_in&>(address).sin_port);
+    return fd;
+}
+
+struct Connection {
+    int fd;
+    std::string bytes;
+};
+
+}  // namespace
+
+TcpListener::TcpListener(Behaviour behaviour, int family) : behaviour_(behaviour), family_(family)
+{
+    listen_fd_ = bound_socket(family, port_);
+    if (behaviour_ == Behaviour::NeverReads) {
+        // Inherited by every accepted connection: it fills after little.
+        const int smallest = 1;
+        ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+    }
+    if (::listen(listen_fd_, 16) != 0) {
+        ::close(listen_fd_);
+        host_failed("listen");
+    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ::close(listen_fd_);
+        host_failed("pipe2");
+    }
+    wake_read_ = ends[0];
+    wake_write_ = ends[1];
+    server_ = std::thread([this] { serve(); });
+}
+
+TcpListener::~TcpListener()
+{
+    const char stop = 0;
+    while (::write(wake_write_, &stop, 1) < 0 && errno == EINTR) {
+    }
+    server_.join();
+    ::close(wake_read_);
+    ::close(wake_write_);
+    ::close(listen_fd_);
+}
+
+std::string TcpListener::uri() const
+{
+    const std::string host = family_ == AF_INET6 ? "[::1]" : "127.0.0.1";
+    return "socket://" + host + ":" + std::to_string(port_);
+}
+
+std::vector<std::string> TcpListener::ended_connections(std::size_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return ended_.size() >= count; });
+    return ended_;
+}
+
+std::size_t TcpListener::accepted() const
+{
+    const std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+void TcpListener::serve()
+{
+    std::vector<Connection> open;
+    for (;;) {
+        std::vector<pollfd> entries{{wake_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+        if (behaviour_ == Behaviour::ReadsToEnd)
+            for (const Connection& connection : open)
+                entries.push_back({connection.fd, POLLIN, 0});
+        if (::poll(entries.data(), entries.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (entries[0].revents)
+            break;
+        if (entries[1].revents) {
+            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                open.push_back({fd, {}});
+                const std::lock_guard lock(mutex_);
+                ++accepted_;
+                changed_.notify_all();
+            }
+        }
+        // Only connections that were polled; one accepted just now waits for the next turn.
+        for (std::size_t i = 2; i < entries.size(); ++i) {
+            if (!entries[i].revents)
+                continue;
+            Connection& connection = open[i - 2];
+            char chunk[4096];
+            const ssize_t got = ::read(connection.fd, chunk, sizeof chunk);
+            if (got > 0) {
+                connection.bytes.append(chunk, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            // The end of the command: close our side as a printer does.
+            ::close(connection.fd);
+            connection.fd = -1;
+            const std::lock_guard lock(mutex_);
+            ended_.push_back(std::move(connection.bytes));
+            changed_.notify_all();
+        }
+        std::erase_if(open, [](const Connection& connection) { return connection.fd < 0; });
+    }
+    for (const Connection& connection : open)
+        ::close(connection.fd);
+}
+
+RefusingPort::RefusingPort() { fd_ = bound_socket(AF_INET, port_); }
+
+RefusingPort::~RefusingPort() { ::close(fd_); }
+
+}  // namespace qv::test

@@ -1,0 +1,148 @@
+// The network printer device against a listener on the loopback interface,
+// with stand-ins for the name server, which tests must not ask.
+
+#include "host/socket_device.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "port/fatal_error.h"
+#include "support/tcp_listener.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr NetworkLimits kShortLimits{200ms, 200ms, 200ms};
+
+template <typename F>
+std::optional<ErrorCode> failure_of(F&& f)
+{
+    try {
+        f();
+    } catch (const FatalError& error) {
+        return error.code();
+    }
+    return std::nullopt;
+}
+
+// A name server that answers every name with the one result.
+AddressLookup answering(int answer)
+{
+    return [answer](const std::string&, const std::string&, addrinfo**) { return answer; };
+}
+
+TEST(SocketDevice, NamesThatDoNotResolveGiveTheirFailure)
+{
+    EXPECT_EQ(failure_of([] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(EAI_NONAME)); }),
+              ErrorCode::DeviceUnavailable);
+    EXPECT_EQ(failure_of([] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(EAI_AGAIN)); }),
+              ErrorCode::DeviceTimeout);
+    EXPECT_EQ(failure_of([] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(EAI_FAIL)); }),
+              ErrorCode::DeviceIoError);
+}
+
+TEST(SocketDevice, NameServerThatDoesNotAnswerInTimeIsTimeout)
+{
+    const AddressLookup silent = [](const std::string&, const std::string&, addrinfo**) {
+        std::this_thread::sleep_for(2s);
+        return EAI_AGAIN;
+    };
+    EXPECT_EQ(failure_of([&] { SocketDevice("printer.example", 9100, {50ms, 200ms, 200ms}, silent); }),
+              ErrorCode::DeviceTimeout);
+}
+
+TEST(SocketDevice, LookedUpNameIsConnectedAndTheBytesArriveAtFinish)
+{
+    test::TcpListener printer;
+    // What the name server would say for the printer's name: the listener.
+    const AddressLookup to_listener = [](const std::string& host, const std::string& service,
+                                         addrinfo** result) {
+        EXPECT_EQ(host, "printer.example");
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+        return ::getaddrinfo("127.0.0.1", service.c_str(), &hints, result);
+    };
+    SocketDevice device("printer.example", printer.port(), kShortLimits, to_listener);
+    for (char c : std::string("\x1B" "E\r\n"))
+        device.write_byte(static_cast<std::uint8_t>(c));
+    device.finish();
+    device.close();
+    const auto received = printer.ended_connections(1, 5s);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], "\x1B" "E\r\n");
+}
+
+TEST(SocketDevice, PrinterThatNeverReadsFailsAtFinishNotBefore)
+{
+    test::TcpListener printer(test::TcpListener::Behaviour::NeverReads);
+    SocketDevice device("127.0.0.1", printer.port(), kShortLimits);
+    // A command fits in the connection's buffers: the writes go through.
+    for (int i = 0; i < 64; ++i)
+        device.write_byte('x');
+    EXPECT_EQ(failure_of([&] { device.finish(); }), ErrorCode::DeviceTimeout);
+}
+
+TEST(SocketDevice, WriteThatFindsNoRoomForTheLimitIsTimeout)
+{
+    test::TcpListener printer(test::TcpListener::Behaviour::NeverReads);
+    SocketDevice device("127.0.0.1", printer.port(), kShortLimits);
+    // Far more than the connection's buffers hold, then one write waits in vain.
+    constexpr std::size_t kMostBytes = 64u << 20;
+    std::size_t written = 0;
+    const std::optional<ErrorCode> failure = failure_of([&] {
+        for (; written < kMostBytes; ++written)
+            device.write_byte('x');
+    });
+    EXPECT_EQ(failure, ErrorCode::DeviceTimeout);
+    EXPECT_LT(written, kMostBytes);
+    EXPECT_GT(written, 0u);
+}
+
+TEST(SocketDevice, RefusedConnectionIsUnavailable)
+{
+    const test::RefusingPort port;
+    EXPECT_EQ(failure_of([&] { SocketDevice("127.0.0.1", port.port(), kShortLimits); }),
+              ErrorCode::DeviceUnavailable);
+}
+
+TEST(SocketDevice, NetworkConditionsNamedOnce)
+{
+    struct Case {
+        int errno_value;
+        ErrorCode code;
+    };
+    for (const Case& c : {Case{ECONNREFUSED, ErrorCode::DeviceUnavailable},
+                          Case{EHOSTUNREACH, ErrorCode::DeviceUnavailable},
+                          Case{ENETUNREACH, ErrorCode::DeviceUnavailable},
+                          Case{ETIMEDOUT, ErrorCode::DeviceTimeout}, Case{EACCES, ErrorCode::PermissionDenied},
+                          Case{EPIPE, ErrorCode::DeviceIoError}, Case{ECONNRESET, ErrorCode::DeviceIoError}})
+        EXPECT_EQ(network_error_for(c.errno_value), c.code) << c.errno_value;
+    // Anything not named above, a connection that could not be made included.
+    EXPECT_EQ(network_error_for(EMFILE), ErrorCode::DeviceIoError);
+    EXPECT_EQ(network_error_for(ENOBUFS), ErrorCode::DeviceIoError);
+    EXPECT_EQ(lookup_error_for(EAI_SYSTEM, ECONNREFUSED), ErrorCode::DeviceUnavailable);
+}
+
+TEST(NetworkLimits, VariableSetsEveryLimitInWholeSeconds)
+{
+    const NetworkLimits defaults;
+    EXPECT_EQ(defaults, (NetworkLimits{10s, 10s, 30s}));
+    EXPECT_EQ(network_limits("1"), (NetworkLimits{1s, 1s, 1s}));
+    EXPECT_EQ(network_limits("3600"), (NetworkLimits{3600s, 3600s, 3600s}));
+    EXPECT_EQ(network_limits("007"), (NetworkLimits{7s, 7s, 7s}));
+    for (const char* ignored : {"", "0", "3601", "-1", "1.5", " 2", "2s", "abc", "99999"})
+        EXPECT_EQ(network_limits(ignored), defaults) << ignored;
+    EXPECT_EQ(network_limits(std::nullopt), defaults);
+}
+
+}  // namespace
+}  // namespace qv
