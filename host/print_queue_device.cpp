@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -151,13 +152,17 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
         raise(ErrorCode::DeviceUnavailable);
 
     const auto connect_ms = static_cast<int>(limits_.connect.count());
-    errno = 0;
+    const auto connect_start = std::chrono::steady_clock::now();
     spooler_->http = ::httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, ::cupsEncryption(), 1,
                                     connect_ms, nullptr);
-    const int connect_error = errno;
     ::httpAddrFreeList(addresses);
+    // libcups keeps no errno of a connection it could not make (its own
+    // clean-up overwrites it), so the clock tells a spooler that did not
+    // answer in time from one that is not there or refused.
+    if (!spooler_->http && std::chrono::steady_clock::now() - connect_start >= limits_.connect)
+        raise(ErrorCode::DeviceTimeout);
     if (!spooler_->http)
-        raise(connect_error_for(connect_error));
+        raise(ErrorCode::DeviceUnavailable);
     const double answer_seconds = static_cast<double>(limits_.transfer.count()) / 1000.0;
     ::httpSetTimeout(spooler_->http, answer_seconds, give_up, &spooler_->timed_out);
 
@@ -236,6 +241,11 @@ void PrintQueueDevice::finish()
     ::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
     // The queue's own options are left out on purpose: copies=2 from the
     // user's lpoptions would send every command twice.
+    // One Print-Job request carries the whole document: the spooler makes
+    // the job only once all of it has arrived, so a connection that breaks
+    // or runs out of time on the way leaves no job at all, and there is no
+    // half-made job to cancel. A job whose answer alone is lost is whole
+    // and prints.
     ipp_t* response = ::cupsDoIORequest(spooler_->http, request, resource.c_str(), document.fd, -1);
     const ipp_status_t status = ::cupsLastError();
     ::ippDelete(response);

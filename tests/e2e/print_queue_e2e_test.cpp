@@ -1,0 +1,151 @@
+// The real program with LPT1: pointed at a print queue of a real CUPS
+// scheduler that the test starts on a private socket. The queue is raw and
+// delivers to a network printer of the test on the loopback interface, so
+// what the printer receives is exactly what the program sent.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "support/cups_scheduler.h"
+#include "support/expected_commands.h"
+#include "support/process.h"
+#include "support/tcp_listener.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::visible;
+
+const std::string kE{27, 38, 108, 48, 79, 13, 10};
+const std::string kTestPrint = "Please support the Shareware concept!\r\n\f\r\n";
+const std::string kQueue = "laser";
+
+std::string report_line(const std::string& message)
+{
+    return "\r\n" + message + " in module QUORVANT at address 1000:02B6\r\n";
+}
+
+class PrintQueue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A scheduler that does not start is a failure, never a skip: the
+        // test would otherwise pass on a machine that cannot run it.
+        try {
+            scheduler_ = std::make_unique<test::CupsScheduler>();
+            scheduler_->add_raw_queue(kQueue, printer_.uri());
+        } catch (const std::exception& error) {
+            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
+        }
+    }
+
+    // The keys on a pipe, LPT1: on the target, the scheduler as CUPS_SERVER.
+    test::ProcessResult run_on(const std::string& target, const std::string& keys)
+    {
+        test::ProcessRun run;
+        run.environment = scheduler_->client_environment();
+        run.environment.emplace_back("QUORVANTELLE_LPT1", target);
+        run.standard_input = keys;
+        return test::run_quorvantelle(run);
+    }
+
+    // The queue's completed jobs once there are count of them, or what
+    // there were when the limit passed.
+    std::vector<std::string> completed_jobs(std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::vector<std::string> jobs = scheduler_->completed_jobs(kQueue);
+        while (jobs.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            jobs = scheduler_->completed_jobs(kQueue);
+        }
+        return jobs;
+    }
+
+    void expect_failure(const test::ProcessResult& result, int status, const std::string& message)
+    {
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, status) << visible(result.standard_output);
+        EXPECT_NE(result.standard_output.find(report_line(message)), std::string::npos)
+            << visible(result.standard_output);
+    }
+
+    // Nothing was queued and nothing reached the printer.
+    void expect_no_job()
+    {
+        EXPECT_EQ(scheduler_->pending_jobs(kQueue), std::vector<std::string>{});
+        EXPECT_EQ(scheduler_->completed_jobs(kQueue), std::vector<std::string>{});
+        EXPECT_EQ(printer_.accepted(), 0u);
+    }
+
+    test::TcpListener printer_;
+    std::unique_ptr<test::CupsScheduler> scheduler_;
+};
+
+class DeliveredThroughTheQueue : public PrintQueue, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DeliveredThroughTheQueue, EachCommandIsOneJobThatArrivesExactly)
+{
+    // "cups:" alone takes the scheduler's default queue.
+    scheduler_->run_tool("lpadmin", {"-d", kQueue});
+    const test::ProcessResult result = run_on(GetParam(), "E;");
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+
+    const std::vector<std::string> received = printer_.ended_connections(2, 15s);
+    ASSERT_EQ(received.size(), 2u) << scheduler_->error_log();
+    EXPECT_EQ(visible(received[0]), visible(kE));
+    EXPECT_EQ(visible(received[1]), visible(kTestPrint));
+    EXPECT_EQ(completed_jobs(2).size(), 2u) << scheduler_->error_log();
+    EXPECT_EQ(printer_.accepted(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queue, DeliveredThroughTheQueue, ::testing::Values("cups:laser", "CUPS:laser", "cups:"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "Named" : info.index == 1 ? "UpperCaseScheme"
+                                                                                             : "Default");
+                         });
+
+TEST_F(PrintQueue, MissingQueueIsUnavailable)
+{
+    expect_failure(run_on("cups:no-such-queue", "E"), 68, "Device unavailable");
+    expect_no_job();
+}
+
+TEST_F(PrintQueue, NoDefaultQueueIsUnavailable)
+{
+    expect_failure(run_on("cups:", "E"), 68, "Device unavailable");
+    expect_no_job();
+}
+
+// A stopped queue would hold the job for as long as it stays stopped, and
+// one that rejects jobs takes none: both are a printer that is not ready.
+class QueueNotReady : public PrintQueue, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QueueNotReady, IsTimeoutAndLeavesNoJob)
+{
+    scheduler_->run_tool(GetParam(), {kQueue});
+    expect_failure(run_on("cups:" + kQueue, "EA"), 24, "Device timeout");
+    expect_no_job();
+}
+
+INSTANTIATE_TEST_SUITE_P(Queue, QueueNotReady, ::testing::Values("cupsdisable", "cupsreject"));
+
+TEST_F(PrintQueue, SchedulerThatIsNotThereIsUnavailable)
+{
+    test::ProcessRun run;
+    run.environment = {{"CUPS_SERVER", scheduler_->socket_path() + ".missing"},
+                       {"QUORVANTELLE_LPT1", "cups:" + kQueue}};
+    run.standard_input = "E";
+    expect_failure(test::run_quorvantelle(run), 68, "Device unavailable");
+    expect_no_job();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,247 @@
+#include "support/cups_scheduler.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/process.h"
+
+namespace qv::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// How long the scheduler may take to come up, and to go once told to.
+constexpr auto kStartLimit = 20s;
+constexpr auto kStopLimit = 5s;
+
+// CUPS's programs live in sbin, which a user's PATH may not name.
+std::string cups_program(const std::string& name)
+{
+    for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    throw std::runtime_error(name + " is not installed (Debian's cups package has it)");
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Where the scheduler keeps its files: all of it inside the directory.
+std::string files_configuration(const std::string& directory)
+{
+    return "ServerRoot " + directory + "/etc\n"
+           "RequestRoot " + directory + "/spool\n"
+           "TempDir " + directory + "/spool/tmp\n"
+           "CacheDir " + directory + "/cache\n"
+           "StateDir " + directory + "/state\n"
+           "AccessLog " + directory + "/log/access_log\n"
+           "ErrorLog " + directory + "/log/error_log\n"
+           "PageLog " + directory + "/log/page_log\n"
+           "SystemGroup root\n";
+}
+
+// Only the local socket, no browsing, no web pages, and every operation
+// open to whoever can reach the socket, which only this test can.
+std::string scheduler_configuration(const std::string& socket_path)
+{
+    return "Listen " + socket_path + "\n"
+           "Browsing Off\n"
+           "WebInterface No\n"
+           "DefaultAuthType None\n"
+           "LogLevel info\n"
+           "MaxLogSize 0\n"
+           "<Location />\n"
+           "  Order allow,deny\n"
+           "  Allow all\n"
+           "</Location>\n"
+           "<Policy default>\n"
+           "  <Limit All>\n"
+           "    Order deny,allow\n"
+           "  </Limit>\n"
+           "</Policy>\n";
+}
+
+bool answers(const std::string& socket_path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+CupsScheduler::CupsScheduler()
+{
+    // A short fixed folder: a local socket's path has room for 107 bytes.
+    std::string pattern = "/tmp/quorvantelle-cups.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    directory_ = pattern;
+    socket_path_ = directory_ + "/cups.sock";
+    try {
+        // The backends run as the scheduler's unprivileged user, and must
+        // reach the spool below.
+        ::chmod(directory_.c_str(), 0755);
+        for (const char* folder : {"etc", "spool", "spool/tmp", "cache", "state", "log"})
+            fs::create_directories(directory_ + "/" + folder);
+        write_file(directory_ + "/etc/cups-files.conf", files_configuration(directory_));
+        write_file(directory_ + "/etc/cupsd.conf", scheduler_configuration(socket_path_));
+
+        const std::string cupsd = cups_program("cupsd");
+        const std::string output = directory_ + "/log/cupsd.out";
+        const std::string configuration = directory_ + "/etc/cupsd.conf";
+        const std::string files = directory_ + "/etc/cups-files.conf";
+        pid_ = ::fork();
+        if (pid_ < 0)
+            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (pid_ == 0) {
+            // A process group of its own, so that stopping it takes its
+            // backends too; its output goes to a log of its own.
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (null < 0 || log < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(log, STDOUT_FILENO) < 0 ||
+                ::dup2(log, STDERR_FILENO) < 0)
+                ::_exit(126);
+            ::execl(cupsd.c_str(), cupsd.c_str(), "-f", "-c", configuration.c_str(), "-s", files.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (!answers(socket_path_)) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                throw std::runtime_error("cupsd ended at start (status " + std::to_string(status) + "):\n" +
+                                         read_file(output) + error_log());
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw std::runtime_error("cupsd did not answer on " + socket_path_ + " within " +
+                                         std::to_string(kStartLimit.count()) + " s:\n" + read_file(output) +
+                                         error_log());
+            std::this_thread::sleep_for(20ms);
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+CupsScheduler::~CupsScheduler() { stop(); }
+
+void CupsScheduler::stop() noexcept
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        // Whatever of its group is still there: a stuck scheduler or backend.
+        ::kill(-pid_, SIGKILL);
+        if (ended == 0)
+            ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (!directory_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+        directory_.clear();
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> CupsScheduler::client_environment() const
+{
+    return {{"CUPS_SERVER", socket_path_}, {"HOME", directory_}};
+}
+
+std::string CupsScheduler::run_tool(const std::string& tool, const std::vector<std::string>& arguments) const
+{
+    ProcessRun run;
+    // Through the shell only to join the tool's messages to its output.
+    run.arguments = {"-c", "exec \"$0\" \"$@\" 2>&1", cups_program(tool)};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.environment = client_environment();
+    run.time_limit = 30s;
+    const ProcessResult result = run_process("/bin/sh", run);
+    if (result.exit_status != 0) {
+        std::string command = tool;
+        for (const std::string& argument : arguments)
+            command += " " + argument;
+        throw std::runtime_error(command + " failed (status " + std::to_string(result.exit_status) +
+                                 "): " + result.standard_output + error_log());
+    }
+    return result.standard_output;
+}
+
+void CupsScheduler::add_raw_queue(const std::string& name, const std::string& device_uri) const
+{
+    // No model: a raw queue, whose jobs go to the device unchanged.
+    run_tool("lpadmin", {"-p", name, "-E", "-v", device_uri});
+}
+
+std::vector<std::string> CupsScheduler::completed_jobs(const std::string& queue) const
+{
+    return lines_of(run_tool("lpstat", {"-W", "completed", "-o", queue}));
+}
+
+std::vector<std::string> CupsScheduler::pending_jobs(const std::string& queue) const
+{
+    return lines_of(run_tool("lpstat", {"-W", "not-completed", "-o", queue}));
+}
+
+std::string CupsScheduler::error_log() const
+{
+    return directory_.empty() ? std::string() : read_file(directory_ + "/log/error_log");
+}
+
+}  // namespace qv::test
