@@ -1,0 +1,95 @@
+// --help and --version: recognised only as whole arguments.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main/startup_options.h"
+#include "main/usage.h"
+#include "port/error_code.h"
+
+namespace qv {
+namespace {
+
+InfoRequest request_for(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "quorvantelle");
+    return info_request(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(Usage, OnlyTheWholeArgumentIsARequest)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        InfoRequest expected;
+    };
+    const Case cases[] = {
+        {{}, InfoRequest::None},
+        {{"--help"}, InfoRequest::Help},
+        {{"--version"}, InfoRequest::Version},
+        {{"m2", "--help"}, InfoRequest::Help},
+        {{"--version", "--help"}, InfoRequest::Version},
+        {{"--help", "--version"}, InfoRequest::Help},
+        {{"-m2"}, InfoRequest::None},
+        {{"--HELP"}, InfoRequest::None},
+        {{"--help2"}, InfoRequest::None},
+        {{"-help"}, InfoRequest::None},
+        {{"--he", "lp"}, InfoRequest::None},
+        {{" --help"}, InfoRequest::None},
+        {{"--version=1"}, InfoRequest::None},
+        {{"-h"}, InfoRequest::None},
+        {{"-V"}, InfoRequest::None},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* a : c.arguments)
+            shown += std::string("[") + a + "]";
+        EXPECT_EQ(request_for(c.arguments), c.expected) << shown;
+    }
+}
+
+TEST(Usage, ArgumentsThatAreNotRequestsKeepTheirOptionCharacters)
+{
+    // "--HELP" has no M and no digit; "--version2" is not a request and its 2 counts.
+    const std::pair<const char*, StartupSettings> cases[] = {
+        {"-m2", {kMonochromeColours, PortName::Com2}},
+        {"--HELP", {kMenuColours, PortName::Lpt1}},
+        {"--version2", {kMenuColours, PortName::Com2}},
+        {"--mono", {kMonochromeColours, PortName::Lpt1}},
+    };
+    for (const auto& [argument, expected] : cases) {
+        const char* argv[] = {"quorvantelle", argument};
+        ASSERT_EQ(info_request(2, argv), InfoRequest::None) << argument;
+        StartupSettings settings;
+        read_startup_options(command_line_text(2, argv), settings);
+        EXPECT_EQ(settings, expected) << argument;
+    }
+}
+
+TEST(Usage, TextNamesTheOptionsVariablesAndEveryExitStatus)
+{
+    const std::string text = usage_text();
+    for (const char* part : {"Usage: quorvantelle", "--help", "--version", "COM1:", "QUORVANTELLE_LPT1",
+                             "QUORVANTELLE_COM1", "QUORVANTELLE_NET_TIMEOUT", "CUPS_SERVER", "ESCDELAY",
+                             "socket://HOST[:PORT]", "cups:QUEUE", "F1", "Esc"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    for (int code : {5, 6, 7, 24, 25, 27, 57, 62, 68, 70}) {
+        const std::string row = "  " + std::to_string(code) + std::string(code < 10 ? 3 : 2, ' ') +
+                                std::string(error_message(code)) + "\n";
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    }
+    // It fits the terminal it is shown on.
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    EXPECT_EQ(start, text.size()) << "the last line has no line end";
+}
+
+TEST(Usage, VersionIsTheProjectsOwn)
+{
+    EXPECT_EQ(version_text(), "quorvantelle 1.0\n");
+}
+
+}  // namespace
+}  // namespace qv
