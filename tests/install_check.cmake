@@ -1,0 +1,34 @@
+# Installs the build into a prefix of its own and checks what a user gets:
+# the program in bin/, which runs, and its manual page in share/man/man1/,
+# which renders without a warning when groff is there to render it.
+# Run with -DBUILD_DIR=... -DPREFIX=... [-DGROFF=...].
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+foreach(installed bin/quorvantelle share/man/man1/quorvantelle.1)
+  if(NOT EXISTS "${PREFIX}/${installed}")
+    message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${PREFIX}/bin/quorvantelle" --version
+                RESULT_VARIABLE status OUTPUT_VARIABLE version)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^quorvantelle [0-9.]+\n$")
+  message(FATAL_ERROR "the installed program answered --version with ${status}: ${version}")
+endif()
+
+if(GROFF)
+  # groff exits with 0 even when it warns: its messages are the verdict.
+  execute_process(COMMAND "${GROFF}" -man -Tutf8 -ww -z "${PREFIX}/share/man/man1/quorvantelle.1"
+                  RESULT_VARIABLE status ERROR_VARIABLE warnings)
+  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "the manual page does not render cleanly:\n${warnings}")
+  endif()
+endif()
+
+file(REMOVE_RECURSE "${PREFIX}")
