@@ -13,6 +13,7 @@
 // takes a start row (1 to 24), a start column (1 to 81) and a key count,
 // then [kind][code] for each key.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,9 +43,14 @@ std::string where(CursorPosition cursor)
 // Cells as one number from 0: row 1 column 1 is 0; column 81 is the next row's start.
 int linear(CursorPosition cursor) { return (cursor.row - 1) * qv::kScreenColumns + cursor.column - 1; }
 
-std::string row_with_colours(const ScreenModel& model, int row)
+using Row = std::array<qv::Cell, qv::kScreenColumns>;
+
+Row row_cells(const ScreenModel& model, int row)
 {
-    return model.row_text(row) + model.row_colours(row);
+    Row cells;
+    for (int column = 1; column <= qv::kScreenColumns; ++column)
+        cells[static_cast<std::size_t>(column - 1)] = model.cell(row, column);
+    return cells;
 }
 
 void check_model(const ScreenModel& model)
@@ -56,11 +62,8 @@ void check_model(const ScreenModel& model)
     require(model.foreground() >= 0 && model.foreground() <= 31 && model.background() >= 0 &&
                 model.background() <= 15,
             "the current colours are in range");
-    for (int row = 1; row <= qv::kScreenRows; ++row)
-        for (int column = 1; column <= qv::kScreenColumns; ++column) {
-            const auto& colours = model.cell(row, column).colours;
-            require(colours.foreground < 16 && colours.background < 8, "a cell holds cell colours");
-        }
+    const qv::CellColours colours = model.cell_colours();
+    require(colours.foreground < 16 && colours.background < 8, "written cells take cell colours");
 }
 
 // Key presses from the fuzzer's bytes: [kind][code] each. Kind bit 7: the
@@ -199,7 +202,7 @@ void edit(Console& console, FuzzKeys& keys, FuzzInput& in, bool redirected)
 
     const CursorPosition start = model.cursor();
     const std::uint64_t scrolls = model.scroll_count();
-    const std::string last_row = row_with_colours(model, qv::kScreenRows);
+    const Row last_row = row_cells(model, qv::kScreenRows);
     const bool labels = console.key_labels();
     keys.ctrl_t_taken = 0;
 
@@ -216,7 +219,7 @@ void edit(Console& console, FuzzKeys& keys, FuzzInput& in, bool redirected)
     keys.finish();
     check_model(model);
     require(model.cursor().row <= qv::kPrintAreaRows, "the answer stays in the print area", [&] { return where(model.cursor()); });
-    require(row_with_colours(model, qv::kScreenRows) == last_row, "the editor leaves row 25 alone");
+    require(row_cells(model, qv::kScreenRows) == last_row, "the editor leaves row 25 alone");
     require(console.key_labels() == (labels != (keys.ctrl_t_taken % 2 == 1)), "Ctrl+T flips the key labels");
 
     if (broke) {
@@ -265,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.empty()) {
         const CursorPosition before = model.cursor();
         const bool on_last_row = before.row == qv::kScreenRows;
-        const std::string last_row = row_with_colours(model, qv::kScreenRows);
+        const Row last_row = row_cells(model, qv::kScreenRows);
         const std::uint8_t op = in.byte();
         bool keeps_last_row = !on_last_row;
         switch (op % 7) {
@@ -336,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check_model(model);
         if (keeps_last_row)
-            require(row_with_colours(model, qv::kScreenRows) == last_row,
+            require(row_cells(model, qv::kScreenRows) == last_row,
                     "row 25 changes only where the cursor stands on it", [&] { return where(before); });
     }
     return 0;

@@ -60,7 +60,9 @@ inline std::string visible(std::string_view text)
 
 [[noreturn]] inline void broken(const char* what, const std::string& detail)
 {
-    std::fprintf(stderr, "\n*** invariant broken: %s\n*** %s\n", what, detail.c_str());
+    std::fprintf(stderr, "\n*** invariant broken: %s\n", what);
+    if (!detail.empty())
+        std::fprintf(stderr, "*** %s\n", detail.c_str());
     std::abort();
 }
 
