@@ -135,7 +135,8 @@ TEST_P(QueueNotReady, IsTimeoutAndLeavesNoJob)
     expect_no_job();
 }
 
-INSTANTIATE_TEST_SUITE_P(Queue, QueueNotReady, ::testing::Values("cupsdisable", "cupsreject"));
+INSTANTIATE_TEST_SUITE_P(Queue, QueueNotReady, ::testing::Values("cupsdisable", "cupsreject"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(PrintQueue, SchedulerThatIsNotThereIsUnavailable)
 {
