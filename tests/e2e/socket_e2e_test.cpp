@@ -2,7 +2,10 @@
 // interface: one raw TCP connection per command, and what a printer that
 // refuses or stops taking data gives.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -48,10 +51,30 @@ void expect_failure(const test::ProcessResult& result, int status, const std::st
         << visible(result.standard_output);
 }
 
+// Containers may run with IPv6 switched off; there is no ::1 to listen on.
+bool has_loopback(int family)
+{
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 any6{};
+    any6.sin6_family = AF_INET6;
+    any6.sin6_addr = in6addr_loopback;
+    sockaddr_in any4{};
+    any4.sin_family = AF_INET;
+    any4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = family == AF_INET6 ? ::bind(fd, reinterpret_cast<sockaddr*>(&any6), sizeof any6) == 0
+                                          : ::bind(fd, reinterpret_cast<sockaddr*>(&any4), sizeof any4) == 0;
+    ::close(fd);
+    return bound;
+}
+
 class SocketPrinter : public ::testing::TestWithParam<int> {};
 
 TEST_P(SocketPrinter, EachCommandArrivesWholeOnAConnectionOfItsOwn)
 {
+    if (!has_loopback(GetParam()))
+        GTEST_SKIP() << "this host has no loopback address of the family";
     test::TcpListener printer(test::TcpListener::Behaviour::ReadsToEnd, GetParam());
     const test::ProcessResult result = run_on(printer.uri(), "E;");
     EXPECT_FALSE(result.timed_out);
