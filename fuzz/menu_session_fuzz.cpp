@@ -48,6 +48,7 @@ bool documented_status(int status)
     case 0:
     case 5:
     case 6:
+    case 7:
     case 24:
     case 25:
     case 27:
@@ -109,14 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string outcome = "status " + std::to_string(status);
     require(documented_status(status), "the program ends with a documented status", outcome);
-    if (failure >= 1 && failure <= 6 && status != 0 && status != 6 && status != 62)
-        require(status == static_cast<int>(fail_code), "a failing printer gives its own code", outcome);
+    // Keys alone can end it only with Esc, Ctrl+C or the end of input (0),
+    // a point size too large (6) or input ending inside an answer (62).
+    const bool printer_fails = failure >= 1 && failure <= 6;
+    require(status == 0 || status == 6 || status == 62 || (printer_fails && status == static_cast<int>(fail_code)),
+            "only a failing printer gives a device error, and its own", outcome);
     if (status != 0)
         require(!output.text.empty(), "a failure is reported", outcome);
     for (const auto& opening : ports.openings) {
         require(opening.closed, "every opened port is closed again", outcome);
         require(opening.port == command_line.port, "commands go to the port the command line chose", outcome);
-        require((failure != 0 && failure != 7) || !opening.bytes.empty(), "nothing empty is sent", outcome);
+        require(printer_fails || !opening.bytes.empty(), "nothing empty is sent", outcome);
     }
     const qv::CursorPosition cursor = console.model().cursor();
     require(cursor.row >= 1 && cursor.row <= qv::kScreenRows && cursor.column >= 1 &&
