@@ -1,15 +1,20 @@
 #include "support/process.h"
 #include "support/safe_ports.h"
+#include "support/sanitizer_report.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -112,9 +117,11 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
     std::vector<std::string> environment = environment_for(run);
     std::vector<char*> argv = pointers_to(arguments);
     std::vector<char*> envp = pointers_to(environment);
+    const char* output_path = run.standard_output_path.empty() ? nullptr : run.standard_output_path.c_str();
 
     Pipe input;
     Pipe output;
+    Pipe error;
     const PipeSignalIgnored pipe_signal;
 
     const pid_t child = ::fork();
@@ -127,36 +134,43 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
         ::sigaction(SIGPIPE, &default_action, nullptr);
         // Away from the test's terminal: the program sees only its pipes.
         ::setsid();
-        if (::dup2(input.read, STDIN_FILENO) < 0 || ::dup2(output.write, STDOUT_FILENO) < 0)
+        const int input_fd = run.standard_input_fd >= 0 ? run.standard_input_fd : input.read;
+        const int output_fd = output_path ? ::open(output_path, O_RDWR | O_NOCTTY) : output.write;
+        if (output_fd < 0 || ::dup2(input_fd, STDIN_FILENO) < 0 || ::dup2(output_fd, STDOUT_FILENO) < 0 ||
+            ::dup2(error.write, STDERR_FILENO) < 0)
             ::_exit(126);
+        if (output_path)
+            ::close(output_fd);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     input.close_read();
     output.close_write();
+    error.close_write();
     ::fcntl(input.write, F_SETFL, O_NONBLOCK);
 
     ProcessResult result;
     const auto deadline = steady_clock::now() + run.time_limit;
     std::size_t written = 0;
-    if (run.standard_input.empty())
+    if (run.standard_input.empty() || run.standard_input_fd >= 0)
         input.close_write();
 
-    while (output.read >= 0) {
+    // Until both output pipes close: standard error stays open as long as
+    // the program runs, even when its standard output is no pipe.
+    while (output.read >= 0 || error.read >= 0) {
         const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
         if (left <= milliseconds::zero()) {
             result.timed_out = true;
             ::kill(child, SIGKILL);
             break;
         }
-        pollfd entries[2] = {{output.read, POLLIN, 0}, {input.write, POLLOUT, 0}};
-        const nfds_t count = input.write >= 0 ? 2 : 1;
-        if (::poll(entries, count, static_cast<int>(left.count())) < 0) {
+        pollfd entries[3] = {{output.read, POLLIN, 0}, {error.read, POLLIN, 0}, {input.write, POLLOUT, 0}};
+        if (::poll(entries, 3, static_cast<int>(left.count())) < 0) {
             if (errno == EINTR)
                 continue;
             host_failed("poll");
         }
-        if (count == 2 && entries[1].revents) {
+        if (input.write >= 0 && entries[2].revents) {
             const std::string_view rest = std::string_view(run.standard_input).substr(written);
             const ssize_t put = ::write(input.write, rest.data(), rest.size());
             if (put > 0)
@@ -165,25 +179,30 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
             if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == run.standard_input.size())
                 input.close_write();
         }
-        if (entries[0].revents) {
+        const auto take = [](Pipe& pipe, short revents, std::string& into) {
+            if (pipe.read < 0 || !revents)
+                return;
             char chunk[4096];
-            const ssize_t got = ::read(output.read, chunk, sizeof chunk);
+            const ssize_t got = ::read(pipe.read, chunk, sizeof chunk);
             if (got > 0)
-                result.standard_output.append(chunk, static_cast<std::size_t>(got));
+                into.append(chunk, static_cast<std::size_t>(got));
             else if (got == 0 || (errno != EAGAIN && errno != EINTR))
-                output.close_read();
-        }
+                pipe.close_read();
+        };
+        take(output, entries[0].revents, result.standard_output);
+        take(error, entries[1].revents, result.standard_error);
     }
     input.close_write();
 
-    // Standard output may close before the program ends; the limit holds still.
+    // The pipes may close before the program ends; the limit holds still.
     int status = 0;
+    rusage usage{};
     for (;;) {
-        const pid_t ended = ::waitpid(child, &status, result.timed_out ? 0 : WNOHANG);
+        const pid_t ended = ::wait4(child, &status, result.timed_out ? 0 : WNOHANG, &usage);
         if (ended == child)
             break;
         if (ended < 0 && errno != EINTR)
-            host_failed("waitpid");
+            host_failed("wait4");
         if (ended == 0 && steady_clock::now() >= deadline) {
             result.timed_out = true;
             ::kill(child, SIGKILL);
@@ -195,6 +214,7 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
         result.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    result.max_resident_kib = usage.ru_maxrss;
     return result;
 }
 
@@ -202,7 +222,12 @@ ProcessResult run_quorvantelle(const ProcessRun& run)
 {
     ProcessRun safe = run;
     safe.environment = with_safe_ports(run.environment);
-    return run_process(QUORVANTELLE_BINARY, safe);
+    ProcessResult result = run_process(QUORVANTELLE_BINARY, safe);
+    if (holds_sanitizer_report(result.standard_error))
+        ADD_FAILURE() << "the program under test had a sanitizer report:\n" << result.standard_error;
+    else if (!result.standard_error.empty())
+        std::cerr << result.standard_error;
+    return result;
 }
 
 }  // namespace qv::test

@@ -1,5 +1,6 @@
 // Running the real program from outside: arguments, extra environment,
-// bytes on a standard input pipe, standard output captured from a pipe.
+// bytes on a standard input pipe, standard output and standard error
+// captured from pipes.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,12 @@ struct ProcessRun {
     std::vector<std::pair<std::string, std::string>> environment;
     // Written to the program's standard input, which is then closed.
     std::string standard_input;
+    // When set, the program's standard input instead: a descriptor shared
+    // with the test, so its file offset afterwards tells how much was read.
+    int standard_input_fd = -1;
+    // When set, standard output is this path (a terminal, say), opened for
+    // the program, instead of the pipe.
+    std::string standard_output_path;
     // The program is killed when it runs longer.
     std::chrono::milliseconds time_limit{10'000};
 };
@@ -25,12 +32,16 @@ struct ProcessResult {
     int signal = 0;          // the signal that ended it, if one did
     bool timed_out = false;  // killed at the time limit
     std::string standard_output;
+    std::string standard_error;
+    long max_resident_kib = 0;  // the largest resident set it had
 };
+
 
 // Throws std::runtime_error when the program cannot be started.
 ProcessResult run_process(const std::string& program, const ProcessRun& run);
 
-// The program under test, as built.
+// The program under test, as built. A sanitizer report on its standard
+// error fails the test; anything else there is passed on to the test's.
 ProcessResult run_quorvantelle(const ProcessRun& run);
 
 }  // namespace qv::test

@@ -1,5 +1,6 @@
 #include "support/tmux_session.h"
 #include "support/safe_ports.h"
+#include "support/sanitizer_report.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -206,7 +209,8 @@ PaneScreen parse_pane_capture(const std::string& capture)
     return screen;
 }
 
-TmuxSession::TmuxSession(const PaneRun& run) : socket_(unique_socket_name())
+TmuxSession::TmuxSession(const PaneRun& run)
+    : socket_(unique_socket_name()), sanitizer_report_expected_(run.sanitizer_report_expected)
 {
     std::string pattern = (fs::temp_directory_path() / "qv-pane-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -223,16 +227,23 @@ TmuxSession::TmuxSession(const PaneRun& run) : socket_(unique_socket_name())
         command += " " + quoted(argument);
     std::ofstream script(file("run.sh"));
     // The shell's own notes ("Terminated") would land on the screen.
-    script << "exec 3>&2 2>/dev/null\n"
+    script << "exec 3>&2 2>/dev/null\n";
+    if (!run.stty_settings.empty())
+        script << "stty " << run.stty_settings << "\n";
+    script << "while :; do\n"
            << "stty -g > " << quoted(file("modes-before")) << "\n"
            << "(exec sh -c 'echo $$ > \"$0\"; " << "eval \"$1\"' " << quoted(file("pid")) << " "
-           << quoted(command) << " 2>&3 3>&-)\n"
+           << quoted(command) << " 2>>" << quoted(file("errors")) << " 3>&-)\n"
            << "status=$?\n"
            << "stty -g > " << quoted(file("modes-after")) << "\n"
            << "echo $status > " << quoted(file("status.new")) << "\n"
-           << "mv " << quoted(file("status.new")) << " " << quoted(file("status")) << "\n"
-           // The pane stays, with what the program left on it.
-           << "exec sleep 600\n";
+           << "mv " << quoted(file("status.new")) << " " << quoted(file("status")) << "\n";
+    if (run.restartable)
+        script << "while [ ! -e " << quoted(file("go")) << " ]; do sleep 0.02; done\n"
+               << "rm -f " << quoted(file("go")) << "\n";
+    else  // The pane stays, with what the program left on it.
+        script << "exec sleep 600\n";
+    script << "done\n";
     script.close();
 
     const std::string utf8 = "C.UTF-8";
@@ -245,6 +256,8 @@ TmuxSession::TmuxSession(const PaneRun& run) : socket_(unique_socket_name())
 
 TmuxSession::~TmuxSession()
 {
+    if (!sanitizer_report_expected_ && holds_sanitizer_report(program_errors()))
+        ADD_FAILURE() << "the program under test had a sanitizer report:\n" << program_errors();
     try {
         tmux({"kill-server"}, false);
     } catch (...) {
@@ -337,6 +350,14 @@ std::optional<int> TmuxSession::wait_for_exit(milliseconds limit) const
 
 std::string TmuxSession::modes_before() const { return read_file(file("modes-before")); }
 std::string TmuxSession::modes_after() const { return read_file(file("modes-after")); }
+std::string TmuxSession::program_errors() const { return read_file(file("errors")); }
+
+void TmuxSession::restart() const
+{
+    for (const char* name : {"status", "pid", "modes-before", "modes-after"})
+        fs::remove(file(name));
+    std::ofstream(file("go")).close();
+}
 
 const std::vector<std::string>& expected_menu_rows()
 {

@@ -1,7 +1,8 @@
 // A program running in a pane of a private tmux server, 80 by 25: keys are
 // sent by tmux name, the screen is read back with capture-pane, colours
 // included. The pane's shell records the terminal modes (stty -g) before
-// and after the program, its process id and its exit status.
+// and after the program, its process id, its exit status and what it wrote
+// to standard error; a sanitizer report there fails the test.
 #pragma once
 
 #include <sys/types.h>
@@ -42,6 +43,13 @@ struct PaneRun {
     int columns = 80;
     int rows = 25;
     std::string term = "tmux-256color";
+    // stty settings the pane's shell makes once, before the first run.
+    std::string stty_settings;
+    // Started again by restart() after it ends; in between, keys wait in
+    // the terminal for the next run.
+    bool restartable = false;
+    // A sanitizer's report of a crash signal is what the test asks for.
+    bool sanitizer_report_expected = false;
 };
 
 using std::chrono::milliseconds;
@@ -79,6 +87,11 @@ public:
     // stty -g in the pane before the program started, and after it ended.
     std::string modes_before() const;
     std::string modes_after() const;
+    // Everything the program wrote to standard error, over all its runs.
+    std::string program_errors() const;
+    // Starts the program again in a restartable pane, once its run has
+    // ended: the pid, status and modes are those of the new run from now.
+    void restart() const;
 
 private:
     std::string tmux(const std::vector<std::string>& arguments, bool must_succeed = true) const;
@@ -87,6 +100,7 @@ private:
 
     std::string socket_;
     std::string directory_;
+    bool sanitizer_report_expected_ = false;
 };
 
 // Trailing blanks removed.

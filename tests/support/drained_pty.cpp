@@ -1,0 +1,117 @@
+#include "support/drained_pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace qv::test {
+
+namespace {
+
+[[noreturn]] void host_failed(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+DrainedPty::DrainedPty(int columns, int rows)
+{
+    const auto fail = [this](const std::string& what) {
+        const int error = errno;
+        close_all();
+        errno = error;
+        host_failed(what);
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0)
+        fail("posix_openpt");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        fail("grantpt");
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        fail("ptsname_r");
+    slave_path_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0)
+        fail("open " + slave_path_);
+    termios mode{};
+    if (::tcgetattr(slave_, &mode) != 0)
+        fail("tcgetattr");
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(slave_, TCSANOW, &mode) != 0)
+        fail("tcsetattr");
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (::ioctl(master_, TIOCSWINSZ, &size) != 0)
+        fail("TIOCSWINSZ");
+    int stop[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0)
+        fail("pipe2");
+    stop_read_ = stop[0];
+    stop_write_ = stop[1];
+    drainer_ = std::thread([this] { drain(); });
+}
+
+DrainedPty::~DrainedPty()
+{
+    const char byte = 0;
+    if (::write(stop_write_, &byte, 1) < 0) {
+    }
+    drainer_.join();
+    close_all();
+}
+
+void DrainedPty::drain() noexcept
+{
+    for (;;) {
+        pollfd entries[2] = {{master_, POLLIN, 0}, {stop_read_, POLLIN, 0}};
+        if (::poll(entries, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (entries[1].revents)
+            return;
+        if (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char chunk[4096];
+            const ssize_t got = ::read(master_, chunk, sizeof chunk);
+            if (got > 0)
+                received_ += static_cast<std::size_t>(got);
+            // The slave is held open here, so a read never ends for good.
+        }
+    }
+}
+
+termios DrainedPty::line_mode() const
+{
+    termios mode{};
+    if (::tcgetattr(slave_, &mode) != 0)
+        host_failed("tcgetattr " + slave_path_);
+    return mode;
+}
+
+void DrainedPty::close_all() noexcept
+{
+    for (int* fd : {&slave_, &master_, &stop_read_, &stop_write_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool same_modes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && ::cfgetispeed(&a) == ::cfgetispeed(&b) &&
+           ::cfgetospeed(&a) == ::cfgetospeed(&b);
+}
+
+}  // namespace qv::test
