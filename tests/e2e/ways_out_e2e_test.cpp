@@ -1,0 +1,220 @@
+// Every way the real program can end, in a tmux pane: whatever ends it,
+// the terminal is given back. The pane's shell records stty -g before and
+// after; after the program the cursor shows and the terminal's own modes
+// (auto-wrap, no insert, keypad or origin mode) are as a shell left them.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/drained_pty.h"
+#include "support/tmux_session.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A network printer that never takes a connection's data: the kernel
+// completes the connection and nobody ever reads or answers it.
+class NeverReadingPrinter {
+public:
+    NeverReadingPrinter() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 4) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error(std::string("cannot listen on loopback: ") + std::strerror(errno));
+        uri_ = "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~NeverReadingPrinter() { ::close(fd_); }
+    NeverReadingPrinter(const NeverReadingPrinter&) = delete;
+    NeverReadingPrinter& operator=(const NeverReadingPrinter&) = delete;
+
+    const std::string& uri() const { return uri_; }
+
+private:
+    int fd_;
+    std::string uri_;
+};
+
+enum class Printer {
+    TakesEverything,  // a pseudo-terminal, read all the time
+    Missing,          // a path that does not exist
+    OutOfPaper,       // /dev/full
+    NeverReads,       // a network printer that takes no data
+};
+
+struct WayOut {
+    const char* name;
+    Printer printer = Printer::TakesEverything;
+    // When set, standard input is a pipe with these bytes (a printf
+    // format) and the terminal is only the screen.
+    std::optional<std::string> piped = {};
+    std::string typed = {};              // typed as it is
+    std::vector<std::string> keys = {};  // then keys by tmux name
+    std::string shown = {};              // on the screen before the signal goes
+    int signal = 0;                      // sent to the program from outside
+    bool reports_failure = false;        // a failure report waits for a key
+    int status = 0;                      // the shell's $?
+};
+
+std::ostream& operator<<(std::ostream& out, const WayOut& way) { return out << way.name; }
+
+constexpr int by_signal(int signal_number) { return 128 + signal_number; }
+
+// Under AddressSanitizer the sanitizer's own handler comes after the
+// program's for SIGSEGV and SIGBUS: it reports, then aborts.
+constexpr int by_crash(int signal_number)
+{
+    return kSanitized && (signal_number == SIGSEGV || signal_number == SIGBUS) ? by_signal(SIGABRT)
+                                                                                : by_signal(signal_number);
+}
+
+bool is_crash(int signal_number)
+{
+    return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGABRT;
+}
+
+const WayOut kWaysOut[] = {
+    {.name = "EscAtTheMenu", .keys = {"Escape"}},
+    {.name = "EndOfInputAtTheMenu", .piped = "E"},
+    {.name = "EndOfInputInsideAnAnswer", .piped = "I12", .status = 62},
+    {.name = "CtrlCInsideAnAnswer", .typed = "K12", .keys = {"C-c"}},
+    {.name = "CtrlCInsideARedirectedAnswer", .piped = "K12\\003"},
+    {.name = "InterruptSignalInsideAnAnswer", .typed = "K12", .shown = "Top Margin (Line):12", .signal = SIGINT},
+    {.name = "DeviceUnavailable", .printer = Printer::Missing, .typed = "E", .reports_failure = true, .status = 68},
+    {.name = "DeviceTimeout", .printer = Printer::NeverReads, .typed = "E", .reports_failure = true, .status = 24},
+    {.name = "OutOfPaper", .printer = Printer::OutOfPaper, .typed = "E", .reports_failure = true, .status = 27},
+    {.name = "OutOfPaperWithRedirectedInput", .printer = Printer::OutOfPaper, .piped = "E", .status = 27},
+    {.name = "OverflowOfTheLineSpacing", .typed = "149151.5", .keys = {"Enter"}, .reports_failure = true,
+     .status = 6},
+    {.name = "SigtermInsideAnAnswerInserting", .typed = "I5", .keys = {"IC"}, .shown = "Left Margin (Column):5",
+     .signal = SIGTERM, .status = by_signal(SIGTERM)},
+    {.name = "SighupInsideAnAnswerInserting", .typed = "I5", .keys = {"IC"}, .shown = "Left Margin (Column):5",
+     .signal = SIGHUP, .status = by_signal(SIGHUP)},
+    {.name = "SigtermWhileAFailureIsReported", .printer = Printer::OutOfPaper, .typed = "E",
+     .shown = "Hit any key to return to system", .signal = SIGTERM, .status = by_signal(SIGTERM)},
+    {.name = "SigsegvAtTheMenu", .signal = SIGSEGV, .status = by_crash(SIGSEGV)},
+    {.name = "SigbusAtTheMenu", .signal = SIGBUS, .status = by_crash(SIGBUS)},
+    {.name = "SigabrtInsideAnAnswer", .typed = "L6", .shown = "Page Length (Lines):6", .signal = SIGABRT,
+     .status = by_crash(SIGABRT)},
+};
+
+bool shows(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class WaysOut : public ::testing::TestWithParam<WayOut> {
+protected:
+    std::unique_ptr<test::TmuxSession> start(const WayOut& way)
+    {
+        test::PaneRun run;
+        switch (way.printer) {
+        case Printer::TakesEverything:
+            run.environment.emplace_back("QUORVANTELLE_LPT1", printer_.slave_path());
+            break;
+        case Printer::Missing:
+            break;  // every port the test leaves alone is a missing path
+        case Printer::OutOfPaper:
+            run.environment.emplace_back("QUORVANTELLE_LPT1", "/dev/full");
+            break;
+        case Printer::NeverReads:
+            network_printer_ = std::make_unique<NeverReadingPrinter>();
+            run.environment.emplace_back("QUORVANTELLE_LPT1", network_printer_->uri());
+            run.environment.emplace_back("QUORVANTELLE_NET_TIMEOUT", "1");
+            break;
+        }
+        run.sanitizer_report_expected = kSanitized && is_crash(way.signal);
+        if (way.piped) {
+            run.program = "/bin/sh";
+            run.arguments = {"-c", "printf '" + *way.piped + "' | exec '" + QUORVANTELLE_BINARY + "'"};
+            return std::make_unique<test::TmuxSession>(run);
+        }
+        run.program = QUORVANTELLE_BINARY;
+        auto pane = std::make_unique<test::TmuxSession>(run);
+        if (!pane->wait_for_screen([](const auto& lines) { return test::shows_menu(lines); }).first)
+            throw std::runtime_error("the menu did not appear");
+        return pane;
+    }
+
+    test::DrainedPty printer_;
+    std::unique_ptr<NeverReadingPrinter> network_printer_;
+};
+
+TEST_P(WaysOut, GiveTheTerminalBack)
+{
+    const WayOut& way = GetParam();
+    const auto pane = start(way);
+    if (!way.typed.empty())
+        pane->send_text(way.typed);
+    if (!way.keys.empty())
+        pane->send_keys(way.keys);
+    if (!way.shown.empty()) {
+        const auto [seen, lines] = pane->wait_for_screen([&](const auto& lines) { return shows(lines, way.shown); });
+        ASSERT_TRUE(seen) << joined(lines);
+    }
+    if (way.signal != 0) {
+        const auto pid = pane->program_pid();
+        ASSERT_TRUE(pid);
+        ASSERT_EQ(::kill(*pid, way.signal), 0);
+    }
+    if (way.reports_failure) {
+        const auto [seen, lines] = pane->wait_for_screen(
+            [](const auto& lines) { return shows(lines, "Hit any key to return to system"); });
+        ASSERT_TRUE(seen) << joined(lines);
+        // Keys typed in the short pause before the wait are thrown away:
+        // press one until the program takes it.
+        for (int press = 0; press < 20 && !pane->wait_for_exit(250ms); ++press)
+            pane->send_keys({"x"});
+    }
+
+    const auto status = pane->wait_for_exit();
+    ASSERT_TRUE(status) << "still running\n" << joined(pane->capture());
+    EXPECT_EQ(*status, way.status);
+    EXPECT_FALSE(pane->modes_before().empty());
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
+    EXPECT_EQ(pane->display("#{cursor_flag} #{wrap_flag} #{insert_flag} #{keypad_cursor_flag} #{keypad_flag} "
+                            "#{origin_flag} #{alternate_on}"),
+              "1 1 0 0 0 0 0")
+        << "cursor shown, auto-wrap on, no insert, keypad, origin or alternate-screen mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, WaysOut, ::testing::ValuesIn(kWaysOut),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv
