@@ -15,7 +15,15 @@ void Console::clear_screen()
 void Console::write_text(std::string_view text)
 {
     display_.text_written(text);
-    model_.write_text(text);
+    // Code 12 clears as clear_screen does, so the key labels come back too.
+    for (;;) {
+        const std::size_t form_feed = text.find('\f');
+        model_.write_text(text.substr(0, form_feed));
+        if (form_feed == std::string_view::npos)
+            return;
+        clear_screen();
+        text.remove_prefix(form_feed + 1);
+    }
 }
 
 void Console::write_line(std::string_view text)

@@ -70,6 +70,19 @@ TEST(ConsoleScreen, KeyLabelsFillRow25OnClearOnlyWhileOn)
     EXPECT_EQ(console.model().cursor(), (CursorPosition{1, 1}));
 }
 
+TEST(ConsoleScreen, FormFeedInTextClearsAsClearScreenDoes)
+{
+    NullDisplay display;
+    ScriptedKeys keys;
+    Console console(display, keys);
+    console.set_colour(14, 1);
+    console.set_key_labels(true);
+    console.write_text("menu\fAB");
+    EXPECT_EQ(console.model().row_text(1), "AB" + std::string(78, ' '));
+    EXPECT_EQ(console.model().row_text(25).substr(0, 8), "1       ");
+    EXPECT_EQ(console.model().cursor(), (CursorPosition{1, 3}));
+}
+
 // A display that records what the console tells it, as a plain one would.
 class RecordingDisplay final : public Display {
 public:
