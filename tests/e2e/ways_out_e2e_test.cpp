@@ -27,8 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The program is built as this test is: with AddressSanitizer or without.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
