@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+
+#include "support/pty_device.h"
 
 namespace qv::test {
 
@@ -29,24 +32,10 @@ DrainedPty::DrainedPty(int columns, int rows)
         errno = error;
         host_failed(what);
     };
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0)
-        fail("posix_openpt");
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        fail("grantpt");
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0)
-        fail("ptsname_r");
-    slave_path_ = name;
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0)
-        fail("open " + slave_path_);
-    termios mode{};
-    if (::tcgetattr(slave_, &mode) != 0)
-        fail("tcgetattr");
-    ::cfmakeraw(&mode);
-    if (::tcsetattr(slave_, TCSANOW, &mode) != 0)
-        fail("tcsetattr");
+    RawPty pty = open_raw_pty();
+    master_ = pty.master;
+    slave_ = pty.slave;
+    slave_path_ = std::move(pty.slave_path);
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace qv::test {
 
@@ -23,35 +24,45 @@ namespace {
 
 }  // namespace
 
-PtyDevice::PtyDevice()
+RawPty open_raw_pty()
 {
-    const auto fail = [this](const std::string& what) {
+    RawPty pty;
+    const auto fail = [&pty](const std::string& what) {
         const int error = errno;
-        close_all();
+        for (const int fd : {pty.slave, pty.master})
+            if (fd >= 0)
+                ::close(fd);
         errno = error;
         host_failed(what);
     };
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0)
+    pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (pty.master < 0)
         fail("posix_openpt");
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+    if (::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0)
         fail("grantpt");
     char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0)
+    if (::ptsname_r(pty.master, name, sizeof name) != 0)
         fail("ptsname_r");
-    slave_path_ = name;
+    pty.slave_path = name;
 
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0)
-        fail("open " + slave_path_);
-    // Raw: no CR added to LF, no echo, every byte as it is.
+    pty.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (pty.slave < 0)
+        fail("open " + pty.slave_path);
     termios mode{};
-    if (::tcgetattr(slave_, &mode) != 0)
+    if (::tcgetattr(pty.slave, &mode) != 0)
         fail("tcgetattr");
     ::cfmakeraw(&mode);
-    if (::tcsetattr(slave_, TCSANOW, &mode) != 0)
+    if (::tcsetattr(pty.slave, TCSANOW, &mode) != 0)
         fail("tcsetattr");
+    return pty;
+}
 
+PtyDevice::PtyDevice()
+{
+    RawPty pty = open_raw_pty();
+    master_ = pty.master;
+    slave_ = pty.slave;
+    slave_path_ = std::move(pty.slave_path);
     const int flags = ::fcntl(master_, F_GETFL);
     ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
 }

@@ -10,6 +10,16 @@
 
 namespace qv::test {
 
+// Both sides of a new pseudo-terminal, its slave raw: no CR added to LF,
+// no echo, every byte as it is. Throws std::runtime_error, with nothing
+// left open, when the host has no pseudo-terminals.
+struct RawPty {
+    int master = -1;
+    int slave = -1;
+    std::string slave_path;
+};
+RawPty open_raw_pty();
+
 class PtyDevice {
 public:
     // Throws std::runtime_error when the host has no pseudo-terminals.
