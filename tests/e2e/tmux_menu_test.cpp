@@ -1,10 +1,11 @@
-// The real program on a terminal: tmux at 80 by 25 with TERM=tmux-256color
-// in a UTF-8 locale. The menu character for character and colour for
-// colour, extended keys acting as menu keys, and Esc giving the terminal
-// back as it was.
+// The real program on a terminal: tmux at 80 by 25 in a UTF-8 locale, with
+// TERM=tmux-256color unless a test names another. The menu character for
+// character and colour for colour, extended keys acting as menu keys, and
+// Esc giving the terminal back as it was.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,21 @@ constexpr int kBlue = 4;
 constexpr int kGrey = 7;
 constexpr int kBlack = 0;
 
+// Whether blank cells are checked too. A terminal with background colour
+// erase clears runs of blanks in colour; tmux paints them so but keeps no
+// cell for them that capture-pane could show.
+enum class Blanks { Checked, Skipped };
+
 // Every cell of the line in the colours, or the first one that is not.
-::testing::AssertionResult line_in(const PaneScreen& screen, std::size_t line, int foreground, int background)
+::testing::AssertionResult line_in(const PaneScreen& screen, std::size_t line, int foreground, int background,
+                                   Blanks blanks = Blanks::Checked)
 {
-    if (line >= screen.cells.size() || screen.cells[line].size() < 80)
+    if (line >= screen.cells.size() || (blanks == Blanks::Checked && screen.cells[line].size() < 80))
         return ::testing::AssertionFailure() << "line " << line + 1 << " has fewer than 80 cells";
-    for (std::size_t column = 0; column < 80; ++column) {
+    for (std::size_t column = 0; column < std::min<std::size_t>(80, screen.cells[line].size()); ++column) {
         const test::PaneCell& cell = screen.cells[line][column];
+        if (blanks == Blanks::Skipped && cell.text == " ")
+            continue;
         if (cell.foreground != foreground || cell.background != background)
             return ::testing::AssertionFailure()
                    << "line " << line + 1 << " column " << column + 1 << " is " << cell.foreground << " on "
@@ -45,10 +54,17 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-class MenuOnEachTerm : public ::testing::TestWithParam<const char*> {};
+class MenuOnEachTerm : public ::testing::TestWithParam<const char*> {
+protected:
+    // xterm-256color has bce, so blanks are erased rather than written.
+    Blanks blanks() const { return std::string(GetParam()).starts_with("xterm") ? Blanks::Skipped : Blanks::Checked; }
+};
 
-INSTANTIATE_TEST_SUITE_P(Term, MenuOnEachTerm, ::testing::Values("tmux-256color", "screen-256color"),
-                         [](const auto& info) { return std::string(info.param[0] == 't' ? "tmux" : "screen"); });
+INSTANTIATE_TEST_SUITE_P(Term, MenuOnEachTerm, ::testing::Values("tmux-256color", "screen-256color", "xterm-256color"),
+                         [](const auto& info) {
+                             const std::string term = info.param;
+                             return term.substr(0, term.find('-'));
+                         });
 
 TEST_P(MenuOnEachTerm, RowsAreTheMenuYellowOnBlueAboveAGreyRow)
 {
@@ -61,8 +77,10 @@ TEST_P(MenuOnEachTerm, RowsAreTheMenuYellowOnBlueAboveAGreyRow)
 
     const PaneScreen screen = pane->capture_with_colours();
     for (std::size_t row = 0; row < 24; ++row)
-        EXPECT_TRUE(line_in(screen, row, kYellow, kBlue));
-    EXPECT_TRUE(line_in(screen, 24, kGrey, kBlack));
+        EXPECT_TRUE(line_in(screen, row, kYellow, kBlue, blanks()));
+    if (blanks() == Blanks::Checked) {
+        EXPECT_TRUE(line_in(screen, 24, kGrey, kBlack));
+    }
     EXPECT_EQ(pane->display("#{cursor_flag}"), "0") << "hidden while the program runs";
 }
 
