@@ -35,7 +35,7 @@ std::unique_ptr<ByteDevice> lpt1_device(const PortTarget& target)
     switch (target.kind) {
     case PortTarget::Kind::Socket: return std::make_unique<SocketDevice>(target.path, target.tcp_port);
     case PortTarget::Kind::PrintQueue: return std::make_unique<PrintQueueDevice>(target.path);
-    case PortTarget::Kind::Unusable: throw FatalError(ErrorCode::DeviceUnavailable, call_sites::send_command);
+    case PortTarget::Kind::Unusable: port_failed(ErrorCode::DeviceUnavailable);
     default: return std::make_unique<PrinterDevice>(target.path);
     }
 }

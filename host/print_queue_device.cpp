@@ -45,8 +45,6 @@ constexpr std::array kIppErrors{
 // printer-state: idle 3, processing 4, stopped 5.
 constexpr std::string_view kStoppedState = "5";
 
-[[noreturn]] void raise(ErrorCode code) { throw FatalError(code, call_sites::send_command); }
-
 // libcups asks for a password through this. We never ask: a queue that
 // wants one is refused, and no secret is typed, shown or kept.
 const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
@@ -145,11 +143,11 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
             [server, service] { return ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
             [](http_addrlist_t*& late) { ::httpAddrFreeList(late); });
         if (!found)
-            raise(ErrorCode::DeviceTimeout);
+            port_failed(ErrorCode::DeviceTimeout);
         addresses = *found;
     }
     if (!addresses)
-        raise(ErrorCode::DeviceUnavailable);
+        port_failed(ErrorCode::DeviceUnavailable);
 
     const auto connect_ms = static_cast<int>(limits_.connect.count());
     const auto connect_start = std::chrono::steady_clock::now();
@@ -160,9 +158,9 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
     // clean-up overwrites it), so the clock tells a spooler that did not
     // answer in time from one that is not there or refused.
     if (!spooler_->http && std::chrono::steady_clock::now() - connect_start >= limits_.connect)
-        raise(ErrorCode::DeviceTimeout);
+        port_failed(ErrorCode::DeviceTimeout);
     if (!spooler_->http)
-        raise(ErrorCode::DeviceUnavailable);
+        port_failed(ErrorCode::DeviceUnavailable);
     const double answer_seconds = static_cast<double>(limits_.transfer.count()) / 1000.0;
     ::httpSetTimeout(spooler_->http, answer_seconds, give_up, &spooler_->timed_out);
 
@@ -175,7 +173,7 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
     cups_dest_t* dest = ::cupsGetNamedDest(spooler_->http, name.empty() ? nullptr : name.c_str(),
                                            instance.empty() ? nullptr : instance.c_str());
     if (!dest)
-        raise(spooler_->last_failure());
+        port_failed(spooler_->last_failure());
     queue_name_ = dest->name;
     const char* state = ::cupsGetOption("printer-state", dest->num_options, dest->options);
     const char* accepting = ::cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
@@ -183,7 +181,7 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
     ::cupsFreeDests(1, dest);
     // A job sent now would wait in the queue for as long as it is stopped.
     if (!ready)
-        raise(ErrorCode::DeviceTimeout);
+        port_failed(ErrorCode::DeviceTimeout);
 }
 
 PrintQueueDevice::~PrintQueueDevice() { close(); }
@@ -198,13 +196,13 @@ void PrintQueueDevice::close() noexcept
 void PrintQueueDevice::fail(ErrorCode code)
 {
     close();
-    raise(code);
+    port_failed(code);
 }
 
 void PrintQueueDevice::write_byte(std::uint8_t byte)
 {
     if (!spooler_)
-        raise(ErrorCode::DeviceUnavailable);
+        port_failed(ErrorCode::DeviceUnavailable);
     job_bytes_.push_back(static_cast<char>(byte));
 }
 

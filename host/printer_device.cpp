@@ -4,13 +4,13 @@
 #include <linux/lp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <thread>
 
+#include "host/character_device.h"
 #include "port/device_errors.h"
 #include "port/fatal_error.h"
 
@@ -25,13 +25,6 @@ using std::chrono::steady_clock;
 // printer is; there the wait falls back on sleeps that grow to this.
 constexpr milliseconds kFirstBackoff{10};
 constexpr milliseconds kLongestBackoff{100};
-
-[[noreturn]] void unavailable(int errno_value)
-{
-    throw FatalError(open_error_for(errno_value), call_sites::send_command);
-}
-
-bool is_character_device(const struct stat& info) { return S_ISCHR(info.st_mode); }
 
 // The wait for one byte: until the device has room, or the deadline.
 class ByteWait {
@@ -80,30 +73,8 @@ WaitClock host_wait_clock()
 }
 
 PrinterDevice::PrinterDevice(const std::string& path, milliseconds byte_limit, WaitClock clock)
-    : byte_limit_(byte_limit), clock_(std::move(clock))
+    : fd_(open_character_device(path, O_WRONLY)), byte_limit_(byte_limit), clock_(std::move(clock))
 {
-    // Look before opening: opening a FIFO or a regular file for writing is
-    // already too much, and a missing path must stay missing.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        unavailable(errno);
-    if (!is_character_device(info))
-        unavailable(0);
-
-    // No O_CREAT and no O_TRUNC, whatever the path turns out to be. Without
-    // blocking, so that a printer that takes nothing cannot hang us.
-    do
-        fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
-        unavailable(errno);
-
-    // The path may have been replaced since it was looked at.
-    if (::fstat(fd_, &info) != 0 || !is_character_device(info)) {
-        const int error = errno;
-        close();
-        unavailable(error);
-    }
 }
 
 PrinterDevice::~PrinterDevice() { close(); }
@@ -132,7 +103,7 @@ void PrinterDevice::write_byte(std::uint8_t byte)
         if (error == EINTR)
             continue;
         if (!wait.wait())
-            throw FatalError(timeout_error_for(printer_status()), call_sites::send_command);
+            port_failed(timeout_error_for(printer_status()));
     }
 }
 
@@ -148,7 +119,7 @@ std::optional<std::uint8_t> PrinterDevice::printer_status() const
 
 void PrinterDevice::fail(int errno_value) const
 {
-    throw FatalError(write_error_for(errno_value, printer_status()), call_sites::send_command);
+    port_failed(write_error_for(errno_value, printer_status()));
 }
 
 }  // namespace qv

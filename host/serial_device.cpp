@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,17 +10,13 @@
 #include <optional>
 #include <thread>
 
+#include "host/character_device.h"
 #include "port/device_errors.h"
 #include "port/fatal_error.h"
 
 namespace qv {
 
 namespace {
-
-[[noreturn]] void unavailable(int errno_value)
-{
-    throw FatalError(open_error_for(errno_value), call_sites::send_command);
-}
 
 struct SpeedRow {
     unsigned bits_per_second;
@@ -102,28 +97,13 @@ bool serial_line_mode(const SerialSettings& settings, termios& mode)
 }
 
 SerialDevice::SerialDevice(const std::string& path, const SerialSettings& settings)
+    : fd_(open_character_device(path, O_RDWR))
 {
-    // Look before opening: a missing path stays missing, and nothing that
-    // is not a device is opened at all.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        unavailable(errno);
-    if (!S_ISCHR(info.st_mode))
-        unavailable(0);
-
-    // Without blocking, so that opening never waits for carrier; never
-    // O_CREAT, whatever the path turns out to be.
-    do
-        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
-        unavailable(errno);
-
     const auto fail = [this](int errno_value) {
         release();
-        unavailable(errno_value);
+        port_failed(open_error_for(errno_value));
     };
-    if (::fstat(fd_, &info) != 0 || !S_ISCHR(info.st_mode) || !::isatty(fd_))
+    if (!::isatty(fd_))
         fail(errno);
 
     // Never shared, and taken before anything about the line is touched.
@@ -205,7 +185,7 @@ bool SerialDevice::queue_byte(std::uint8_t byte)
             continue;
         if (is_retryable_write_error(error))
             return false;
-        throw FatalError(write_error_for(error, std::nullopt), call_sites::send_command);
+        port_failed(write_error_for(error, std::nullopt));
     }
 }
 

@@ -62,8 +62,6 @@ ErrorCode code_for(const std::array<ConditionRow, N>& table, int condition,
     return otherwise;
 }
 
-[[noreturn]] void raise(ErrorCode code) { throw FatalError(code, call_sites::send_command); }
-
 constexpr int kLongestLimitSeconds = 3600;
 
 // A deadline that poll(2) can wait on, a slice at a time.
@@ -133,12 +131,12 @@ void look_up(const std::string& host, std::uint16_t port, milliseconds limit, co
                 ::freeaddrinfo(late.addresses);
         });
     if (!answer)
-        raise(ErrorCode::DeviceTimeout);
+        port_failed(ErrorCode::DeviceTimeout);
     found.head = answer->addresses;
     if (answer->error != 0)
-        raise(lookup_error_for(answer->error, answer->system_error));
+        port_failed(lookup_error_for(answer->error, answer->system_error));
     if (!found.head)
-        raise(ErrorCode::DeviceUnavailable);
+        port_failed(ErrorCode::DeviceUnavailable);
 }
 
 }  // namespace
@@ -221,7 +219,7 @@ SocketDevice::SocketDevice(const std::string& host, std::uint16_t port, NetworkL
                 error = wait_for(fd, POLLOUT, deadline);
                 if (error == ETIMEDOUT) {
                     ::close(fd);
-                    raise(ErrorCode::DeviceTimeout);
+                    port_failed(ErrorCode::DeviceTimeout);
                 }
                 socklen_t size = sizeof error;
                 if (error == 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
@@ -235,7 +233,7 @@ SocketDevice::SocketDevice(const std::string& host, std::uint16_t port, NetworkL
         ::close(fd);
         refusal = network_error_for(error);
     }
-    raise(refusal);
+    port_failed(refusal);
 }
 
 SocketDevice::~SocketDevice() { close(); }
@@ -260,13 +258,13 @@ void SocketDevice::close() noexcept
 void SocketDevice::fail(ErrorCode code)
 {
     close();
-    raise(code);
+    port_failed(code);
 }
 
 void SocketDevice::write_byte(std::uint8_t byte)
 {
     if (fd_ < 0 || finished_)
-        raise(ErrorCode::DeviceUnavailable);
+        port_failed(ErrorCode::DeviceUnavailable);
     const Deadline deadline(limits_.transfer);
     for (;;) {
         const ssize_t sent = ::send(fd_, &byte, 1, MSG_NOSIGNAL);

@@ -18,8 +18,9 @@ namespace {
 constexpr std::array kNotedSignals{SIGINT, SIGWINCH, SIGCONT};
 // Signals whose default action ends the program (with a core for the
 // crashes): the terminal is given back first, then the signal goes on.
-constexpr std::array kEndingSignals{SIGHUP,  SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                                    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS};
+constexpr std::array kEndingSignals{SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// The program's own faults; they cannot wait, so they are never held off.
+constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kLastSignal = 64;
 
 // Everything a signal handler may touch, in one place. The handlers run
@@ -153,6 +154,8 @@ void install_handlers()
         install(signal_number, on_noted_signal, SA_RESTART);
     for (int signal_number : kEndingSignals)
         install(signal_number, on_ending_signal, SA_RESTART);
+    for (int signal_number : kCrashSignals)
+        install(signal_number, on_ending_signal, SA_RESTART);
     install(SIGTSTP, on_stop_signal, SA_RESTART);
     state.installed = true;
 }
@@ -182,8 +185,9 @@ public:
         ::sigemptyset(&all);
         for (int signal_number : kNotedSignals)
             ::sigaddset(&all, signal_number);
-        for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGTSTP})
+        for (int signal_number : kEndingSignals)
             ::sigaddset(&all, signal_number);
+        ::sigaddset(&all, SIGTSTP);
         ::sigprocmask(SIG_BLOCK, &all, &saved_);
     }
     ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }

@@ -1,5 +1,7 @@
 #include "main/startup_options.h"
 
+#include <algorithm>
+
 #include "screen/console.h"
 
 namespace qv {
@@ -12,8 +14,7 @@ std::string command_line_text(int argc, const char* const argv[])
             text += ' ';
         text += argv[i];
     }
-    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
-                                                                     : text.find_first_not_of(' '));
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     return upper_case(text);
 }
 

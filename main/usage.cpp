@@ -1,6 +1,5 @@
 #include "main/usage.h"
 
-#include <array>
 #include <string_view>
 
 #include "port/error_code.h"
@@ -51,14 +50,6 @@ constexpr std::string_view kUsage =
     "Exit status:\n"
     "  0   Esc, the end of redirected input, or Ctrl+C inside an answer\n";
 
-// The failures a run can end with, in the order of their codes.
-constexpr std::array kFailureCodes{
-    ErrorCode::IllegalFunctionCall, ErrorCode::Overflow,       ErrorCode::OutOfMemory,
-    ErrorCode::DeviceTimeout,       ErrorCode::DeviceFault,    ErrorCode::OutOfPaper,
-    ErrorCode::DeviceIoError,       ErrorCode::InputPastEndOfFile, ErrorCode::DeviceUnavailable,
-    ErrorCode::PermissionDenied,
-};
-
 }  // namespace
 
 InfoRequest info_request(int argc, const char* const argv[])
@@ -76,10 +67,10 @@ InfoRequest info_request(int argc, const char* const argv[])
 std::string usage_text()
 {
     std::string text(kUsage);
-    for (ErrorCode code : kFailureCodes) {
+    for (const auto& [code, message] : kErrorTexts) {
         const std::string number = std::to_string(static_cast<int>(code));
         text += "  " + number + std::string(4 - number.size(), ' ');
-        text += error_message(code);
+        text += message;
         text += '\n';
     }
     return text;

@@ -28,8 +28,8 @@ std::int16_t vmi_for_point_size(float point_size)
     const double rounded = std::nearbyint(static_cast<double>(point_size));
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
         overflow();
-    const auto quotient = static_cast<std::int32_t>(rounded) / 3;
-    const double spacing = std::floor(static_cast<double>(quotient)) * 2.0 + 1.0;
+    // Integer division truncates towards zero, as the spacing rule wants.
+    const double spacing = static_cast<std::int32_t>(rounded) / 3 * 2.0 + 1.0;
     if (spacing < -32768.0 || spacing > 32767.0)
         overflow();
     return static_cast<std::int16_t>(spacing);

@@ -1,6 +1,7 @@
 // Failure codes of the system and their fixed message texts.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace qv {
@@ -17,6 +18,25 @@ enum class ErrorCode : int {
     DeviceUnavailable = 68,
     PermissionDenied = 70,
 };
+
+struct ErrorText {
+    ErrorCode code;
+    std::string_view message;
+};
+
+// Every code the system raises, in the order of their numbers.
+inline constexpr std::array<ErrorText, 10> kErrorTexts{{
+    {ErrorCode::IllegalFunctionCall, "Illegal function call"},
+    {ErrorCode::Overflow, "Overflow"},
+    {ErrorCode::OutOfMemory, "Out of memory"},
+    {ErrorCode::DeviceTimeout, "Device timeout"},
+    {ErrorCode::DeviceFault, "Device fault"},
+    {ErrorCode::OutOfPaper, "Out of paper"},
+    {ErrorCode::DeviceIoError, "Device I/O error"},
+    {ErrorCode::InputPastEndOfFile, "Input past end of file"},
+    {ErrorCode::DeviceUnavailable, "Device unavailable"},
+    {ErrorCode::PermissionDenied, "Permission denied"},
+}};
 
 // The message for a code; "Unprintable error" for a code without one.
 std::string_view error_message(int code);

@@ -17,8 +17,7 @@ std::string fatal_error_report(const FatalError& error)
     std::snprintf(location, sizeof location, "%04X:%04X", error.site().segment, error.site().offset);
     std::string report = "\r\n";
     report += error_message(error.code());
-    report += " in ";
-    report += "module ";
+    report += " in module ";
     report += module;
     report += " at address ";
     report += location;

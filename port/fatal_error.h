@@ -40,6 +40,10 @@ private:
     FailureSite site_;
 };
 
+// A port operation has failed. Every failure of a port is reported from
+// where the main module sends its command.
+[[noreturn]] inline void port_failed(ErrorCode code) { throw FatalError(code, call_sites::send_command); }
+
 // Redirected standard input has run out while the program waits for a key.
 struct InputEnded {};
 

@@ -22,7 +22,7 @@ constexpr Watch byte_watch(const SerialSettings& settings)
     return {settings.dsr_timeout_ms, settings.cts_timeout_ms};
 }
 
-[[noreturn]] void device_timeout() { throw FatalError(ErrorCode::DeviceTimeout, call_sites::send_command); }
+[[noreturn]] void device_timeout() { port_failed(ErrorCode::DeviceTimeout); }
 
 // True as soon as every watched line is up; false once a watched line that
 // is down has reached its limit. Each wait has its own clock.
@@ -89,7 +89,7 @@ std::unique_ptr<SerialPort> SerialPort::open(const LineOpener& open_line, std::u
         queues->receive.reserve(settings.receive_queue);
         queues->transmit.reserve(settings.transmit_queue);
     } catch (const std::bad_alloc&) {
-        throw FatalError(ErrorCode::OutOfMemory, call_sites::send_command);
+        port_failed(ErrorCode::OutOfMemory);
     }
 
     std::unique_ptr<SerialLine> line = open_line();

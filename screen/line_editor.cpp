@@ -126,8 +126,10 @@ struct EditKey {
     std::uint8_t typed = 0;  // the character a typing key puts in
 };
 
-constexpr std::uint8_t kRedirectedNul = 254;  // what a byte 0 types
+// Bytes that a keyboard cannot type as themselves: 253 is ignored from it,
+// and a redirected 0 types 254 while a redirected 254 only rings.
 constexpr std::uint8_t kIgnoredOnKeyboard = 253;
+constexpr std::uint8_t kRedirectedNul = 254;
 
 EditKey edit_key(const KeyPress& key, bool from_keyboard)
 {
@@ -143,9 +145,9 @@ EditKey edit_key(const KeyPress& key, bool from_keyboard)
         // A file holds bytes, not keys: 0 and 254 cannot be typed as themselves.
         if (code == 0)
             return {kTyped, kRedirectedNul};
-        if (code == 254)
+        if (code == kRedirectedNul)
             return {kBell};
-        if (code == 253)
+        if (code == kIgnoredOnKeyboard)
             return {kTyped, code};
     } else if (code == kIgnoredOnKeyboard) {
         return {{Act::ignore}};
