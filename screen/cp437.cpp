@@ -77,6 +77,46 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character)
     return std::nullopt;
 }
 
+Utf8Character decode_utf8(std::string_view bytes)
+{
+    using Status = Utf8Character::Status;
+    if (bytes.empty())
+        return {Status::Incomplete, 0};
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80)
+        return {Status::Complete, 1, lead};
+    std::size_t length = 0;
+    char32_t character = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed second byte: no overlong forms, no surrogates
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {Status::Invalid, 1};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == bytes.size())
+            return {Status::Incomplete, i};
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < low || b > high)
+            return {Status::Invalid, i};
+        low = 0x80;
+        high = 0xBF;
+        character = (character << 6) | (b & 0x3F);
+    }
+    return {Status::Complete, length, character};
+}
+
 void append_utf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {

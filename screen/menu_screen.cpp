@@ -1,5 +1,6 @@
 #include "screen/menu_screen.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "screen/cp437.h"
@@ -36,18 +37,15 @@ constexpr std::array<std::string_view, 24> kRowGlyphs{
     "╚═══════════════════════════════════╩══════════════════════════════════════════╝",
 };
 
-// Decodes UTF-8 text whose every character has a code page 437 glyph.
+// UTF-8 text whose every character has a code page 437 glyph, as bytes.
 std::string to_cp437(std::string_view utf8)
 {
     std::string bytes;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        bytes += static_cast<char>(unicode_to_cp437(c).value_or('?'));
-        i += length;
+    while (!utf8.empty()) {
+        const Utf8Character decoded = decode_utf8(utf8);
+        const bool complete = decoded.status == Utf8Character::Status::Complete;
+        bytes += static_cast<char>(complete ? unicode_to_cp437(decoded.character).value_or('?') : '?');
+        utf8.remove_prefix(std::max<std::size_t>(decoded.length, 1));
     }
     return bytes;
 }

@@ -264,41 +264,22 @@ Step numbered_key_step(std::size_t length, const std::vector<int>& numbers, char
     return key_step(length, key->key, modifiers | key->modifiers);
 }
 
+// A typed character, as the code page 437 byte with its glyph; one that
+// has none is dropped.
 Step utf8_step(std::string_view bytes, bool timed_out)
 {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length = 0;
-    char32_t character = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed second byte: no overlong forms, no surrogates
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return dropped(1);
+    const Utf8Character decoded = decode_utf8(bytes);
+    switch (decoded.status) {
+    case Utf8Character::Status::Incomplete:
+        return timed_out ? dropped(decoded.length) : held();
+    case Utf8Character::Status::Invalid:
+        return dropped(decoded.length);
+    case Utf8Character::Status::Complete:
+        break;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i == bytes.size())
-            return timed_out ? dropped(i) : held();
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < low || b > high)
-            return dropped(i);  // the byte that broke it starts afresh
-        low = 0x80;
-        high = 0xBF;
-        character = (character << 6) | (b & 0x3F);
-    }
-    if (const auto code = unicode_to_cp437(character))
-        return pressed(length, KeyPress::character(*code));
-    return dropped(length);
+    if (const auto code = unicode_to_cp437(decoded.character))
+        return pressed(decoded.length, KeyPress::character(*code));
+    return dropped(decoded.length);
 }
 
 // The rules for one family of terminal and one configuration.
