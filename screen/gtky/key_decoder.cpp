@@ -453,26 +453,48 @@ TerminalFamily terminal_family(std::string_view term)
     return TerminalFamily::xterm;
 }
 
+namespace {
+
+// The names kf1 to kf63; they live as long as the tables that point at them.
+const char* function_key_capability(int number)
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int n = 1; n <= 63; ++n)
+            all.push_back("kf" + std::to_string(n));
+        return all;
+    }();
+    return names[static_cast<std::size_t>(number - 1)].c_str();
+}
+
+struct CapabilityKey {
+    const char* capability;
+    Key key;
+    unsigned modifiers;
+};
+constexpr std::array<CapabilityKey, 17> kCursorCapabilities{{
+    {"khome", Key::home, 0}, {"kcuu1", Key::up, 0}, {"kpp", Key::page_up, 0}, {"kcub1", Key::left, 0},
+    {"kcuf1", Key::right, 0}, {"kend", Key::end, 0}, {"kcud1", Key::down, 0}, {"knp", Key::page_down, 0},
+    {"kich1", Key::insert, 0}, {"kdch1", Key::del, 0}, {"kcbt", Key::back_tab, 0},
+    {"kLFT5", Key::left, kCtrl}, {"kRIT5", Key::right, kCtrl}, {"kEND5", Key::end, kCtrl},
+    {"kNXT5", Key::page_down, kCtrl}, {"kHOM5", Key::home, kCtrl}, {"kPRV5", Key::page_up, kCtrl},
+}};
+
+}  // namespace
+
 const std::vector<TerminfoKey>& terminfo_key_capabilities()
 {
-    static const std::vector<TerminfoKey> keys{
-        {"kf1", 59}, {"kf2", 60}, {"kf3", 61}, {"kf4", 62}, {"kf5", 63}, {"kf6", 64},
-        {"kf7", 65}, {"kf8", 66}, {"kf9", 67}, {"kf10", 68}, {"kf11", 133}, {"kf12", 134},
-        {"kf13", 84}, {"kf14", 85}, {"kf15", 86}, {"kf16", 87}, {"kf17", 88}, {"kf18", 89},
-        {"kf19", 90}, {"kf20", 91}, {"kf21", 92}, {"kf22", 93}, {"kf23", 135}, {"kf24", 136},
-        {"kf25", 94}, {"kf26", 95}, {"kf27", 96}, {"kf28", 97}, {"kf29", 98}, {"kf30", 99},
-        {"kf31", 100}, {"kf32", 101}, {"kf33", 102}, {"kf34", 103}, {"kf35", 137}, {"kf36", 138},
-        // Ctrl+Shift: Ctrl wins
-        {"kf37", 94}, {"kf38", 95}, {"kf39", 96}, {"kf40", 97}, {"kf41", 98}, {"kf42", 99},
-        {"kf43", 100}, {"kf44", 101}, {"kf45", 102}, {"kf46", 103}, {"kf47", 137}, {"kf48", 138},
-        {"kf49", 104}, {"kf50", 105}, {"kf51", 106}, {"kf52", 107}, {"kf53", 108}, {"kf54", 109},
-        {"kf55", 110}, {"kf56", 111}, {"kf57", 112}, {"kf58", 113}, {"kf59", 139}, {"kf60", 140},
-        // Alt+Shift: Alt wins
-        {"kf61", 104}, {"kf62", 105}, {"kf63", 106},
-        {"khome", 71}, {"kcuu1", 72}, {"kpp", 73}, {"kcub1", 75}, {"kcuf1", 77}, {"kend", 79},
-        {"kcud1", 80}, {"knp", 81}, {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},
-        {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118}, {"kHOM5", 119}, {"kPRV5", 132},
-    };
+    static const std::vector<TerminfoKey> keys = [] {
+        // Twelve at a time: alone, then with Shift, Ctrl, Ctrl+Shift, Alt
+        // and Alt+Shift (kf61-kf63 only); the PC codes let Ctrl and Alt win.
+        constexpr std::array<unsigned, 6> kGroups{0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
+        std::vector<TerminfoKey> all;
+        for (int n = 1; n <= 63; ++n)
+            all.push_back({function_key_capability(n), pc_code(function_key((n - 1) % 12), kGroups[(n - 1) / 12])});
+        for (const CapabilityKey& cursor : kCursorCapabilities)
+            all.push_back({cursor.capability, pc_code(cursor.key, cursor.modifiers)});
+        return all;
+    }();
     return keys;
 }
 
@@ -485,12 +507,11 @@ const std::vector<TerminfoKey>& terminfo_key_capabilities(std::string_view term)
     }();
     static const std::vector<TerminfoKey> rxvt_keys = [] {
         // F13-F22 are Shift+F3-F12.
-        constexpr std::array<std::uint8_t, 10> shifted{86, 87, 88, 89, 90, 91, 92, 93, 135, 136};
         std::vector<TerminfoKey> keys = terminfo_key_capabilities();
         for (TerminfoKey& key : keys)
-            for (std::size_t i = 0; i < shifted.size(); ++i)
-                if ("kf" + std::to_string(13 + i) == key.capability)
-                    key.key_code = shifted[i];
+            for (int n = 13; n <= 22; ++n)
+                if (std::string_view(key.capability) == function_key_capability(n))
+                    key.key_code = pc_code(function_key(n - 11), kShift);
         return keys;
     }();
     switch (terminal_family(term)) {
