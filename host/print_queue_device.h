@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/socket_device.h"
+#include "host/network_limits.h"
 #include "port/error_code.h"
 #include "port/open_port.h"
 

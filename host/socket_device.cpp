@@ -62,8 +62,6 @@ ErrorCode code_for(const std::array<ConditionRow, N>& table, int condition,
     return otherwise;
 }
 
-constexpr int kLongestLimitSeconds = 3600;
-
 // A deadline that poll(2) can wait on, a slice at a time.
 class Deadline {
 public:
@@ -140,29 +138,6 @@ void look_up(const std::string& host, std::uint16_t port, milliseconds limit, co
 }
 
 }  // namespace
-
-NetworkLimits network_limits(std::optional<std::string_view> variable)
-{
-    NetworkLimits limits;
-    if (!variable || variable->empty() || variable->size() > 4)
-        return limits;
-    int seconds = 0;
-    for (char c : *variable) {
-        if (c < '0' || c > '9')
-            return limits;
-        seconds = seconds * 10 + (c - '0');
-    }
-    if (seconds < 1 || seconds > kLongestLimitSeconds)
-        return limits;
-    const milliseconds each{seconds * 1000};
-    return {each, each, each};
-}
-
-NetworkLimits host_network_limits()
-{
-    const char* value = std::getenv(std::string(kNetworkLimitVariable).c_str());
-    return network_limits(value ? std::optional<std::string_view>(value) : std::nullopt);
-}
 
 ErrorCode network_error_for(int errno_value) { return code_for(kNetworkErrors, errno_value); }
 
