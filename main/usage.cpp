@@ -48,7 +48,7 @@ constexpr std::string_view kUsage =
     "  ESCDELAY            milliseconds a lone Esc is waited on (default 25)\n"
     "\n"
     "Exit status:\n"
-    "  0   Esc, the end of redirected input, or Ctrl+C inside an answer\n";
+    "  0   Esc, the end of redirected input at the menu, or Ctrl+C in an answer\n";
 
 }  // namespace
 
