@@ -4,10 +4,7 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
-
-#include "port/fatal_error.h"
 
 namespace qv::test {
 
@@ -30,17 +27,5 @@ private:
     std::filesystem::path directory_;
     std::filesystem::path old_file_;
 };
-
-// Runs f and gives back the FatalError it threw, if any.
-template <typename F>
-std::optional<FatalError> fatal_error_from(F&& f)
-{
-    try {
-        f();
-    } catch (const FatalError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 }  // namespace qv::test

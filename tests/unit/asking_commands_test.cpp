@@ -5,11 +5,13 @@
 #include "pcl/numeric_commands.h"
 #include "pcl/typeface_commands.h"
 #include "port/fatal_error.h"
+#include "support/fatal_error_from.h"
 #include "support/scripted_console.h"
 
 namespace qv {
 namespace {
 
+using test::fatal_error_from;
 using test::ScriptedKeys;
 
 class AskingCommand : public testing::Test {
@@ -120,11 +122,10 @@ TEST(LineSpacing, TwiceTheRoundedSizeDivThreePlusOne)
 TEST(LineSpacing, TooLargeForSixteenBitsIsOverflow)
 {
     for (float size : {49151.5f, 1e6f, 2147483648.0f, 3.4e38f}) {
-        try {
-            vmi_for_point_size(size);
-            ADD_FAILURE() << size << " was accepted";
-        } catch (const FatalError& error) {
-            EXPECT_EQ(error.code(), ErrorCode::Overflow) << size;
+        const auto error = fatal_error_from([&] { vmi_for_point_size(size); });
+        EXPECT_TRUE(error) << size << " was accepted";
+        if (error) {
+            EXPECT_EQ(error->code(), ErrorCode::Overflow) << size;
         }
     }
 }
@@ -162,12 +163,9 @@ TEST_F(AskingCommand, TypefaceKeysSendFontAndSpacing)
 TEST_F(AskingCommand, TypefaceSizeTooLargeStopsWithOverflowBeforeBuilding)
 {
     keys.type("49151.5\r");
-    try {
-        typeface_command(console, "1");
-        FAIL() << "49151.5 was accepted";
-    } catch (const FatalError& error) {
-        EXPECT_EQ(error.code(), ErrorCode::Overflow);
-    }
+    const auto error = fatal_error_from([&] { typeface_command(console, "1"); });
+    ASSERT_TRUE(error) << "49151.5 was accepted";
+    EXPECT_EQ(error->code(), ErrorCode::Overflow);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/fatal_error_from.h"
 #include "support/scripted_console.h"
 
 namespace qv {
 namespace {
 
+using test::fatal_error_from;
 using test::ScriptedKeys;
 
 const KeyPress kHome = KeyPress::extended(71);
@@ -631,13 +633,10 @@ TEST_F(RedirectedLineEditor, EndOfInputShowsWhatWasTypedAndFailsWithError62)
 {
     start_at(23, 3);
     keys.type("12");
-    try {
-        edit();
-        FAIL() << "the line was returned";
-    } catch (const FatalError& error) {
-        EXPECT_EQ(error.code(), ErrorCode::InputPastEndOfFile);
-        EXPECT_EQ(error.site().offset, call_sites::prompt.offset);
-    }
+    const auto error = fatal_error_from([&] { edit(); });
+    ASSERT_TRUE(error) << "the line was returned";
+    EXPECT_EQ(error->code(), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(error->site().offset, call_sites::prompt.offset);
     EXPECT_EQ(row(23).substr(0, 5), "..12.");
     EXPECT_EQ(cursor(), (CursorPosition{23, 5}));
 }
@@ -646,12 +645,9 @@ TEST_F(LineEditor, EndOfScriptedKeyboardInputAlsoShowsTheTextAndFails)
 {
     start_at(1, 1);
     keys.type("ab");
-    try {
-        edit();
-        FAIL() << "the line was returned";
-    } catch (const FatalError& error) {
-        EXPECT_EQ(error.code(), ErrorCode::InputPastEndOfFile);
-    }
+    const auto error = fatal_error_from([&] { edit(); });
+    ASSERT_TRUE(error) << "the line was returned";
+    EXPECT_EQ(error->code(), ErrorCode::InputPastEndOfFile);
     EXPECT_EQ(row(1).substr(0, 3), "ab.");
 }
 

@@ -5,11 +5,13 @@
 #include "main/menu_loop.h"
 #include "port/fatal_error.h"
 #include "screen/menu_screen.h"
+#include "support/fatal_error_from.h"
 #include "support/scripted_console.h"
 
 namespace qv {
 namespace {
 
+using test::fatal_error_from;
 using test::ScriptedKeys;
 
 std::string padded(std::string text)
@@ -31,12 +33,9 @@ protected:
     void answer_and_stop(std::string_view typed)
     {
         keys.type(typed);
-        try {
-            prompt_integer(console, "Left Margin (Column):");
-            FAIL() << "the prompt returned";
-        } catch (const FatalError& error) {
-            EXPECT_EQ(error.code(), ErrorCode::InputPastEndOfFile);
-        }
+        const auto error = fatal_error_from([&] { prompt_integer(console, "Left Margin (Column):"); });
+        ASSERT_TRUE(error) << "the prompt returned";
+        EXPECT_EQ(error->code(), ErrorCode::InputPastEndOfFile);
     }
 
     std::string row(int number) const { return console.model().row_text(number); }

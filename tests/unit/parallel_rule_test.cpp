@@ -4,11 +4,13 @@
 
 #include "port/fatal_error.h"
 #include "port/printer_channel.h"
+#include "support/fatal_error_from.h"
 #include "support/scripted_console.h"
 
 namespace qv {
 namespace {
 
+using test::fatal_error_from;
 using test::RecordingPorts;
 
 std::string sent(RecordingPorts& ports, std::string_view command, bool eject = false)
@@ -87,12 +89,9 @@ TEST(ParallelRule, FailureStopsTheStreamAfterTheLastAcceptedByteAndCloses)
 {
     RecordingPorts ports;
     ports.fail_after(4, ErrorCode::OutOfPaper);
-    try {
-        send_command(ports, PortName::Lpt1, "\x1B&l0O", true);
-        FAIL() << "the failure was not raised";
-    } catch (const FatalError& error) {
-        EXPECT_EQ(error.code(), ErrorCode::OutOfPaper);
-    }
+    const auto error = fatal_error_from([&] { send_command(ports, PortName::Lpt1, "\x1B&l0O", true); });
+    ASSERT_TRUE(error) << "the failure was not raised";
+    EXPECT_EQ(error->code(), ErrorCode::OutOfPaper);
     EXPECT_EQ(ports.openings.back().bytes, "\x1B&l0");
     EXPECT_TRUE(ports.openings.back().closed);
 }

@@ -16,6 +16,7 @@
 #include "host/host_ports.h"
 #include "port/fatal_error.h"
 #include "port/printer_channel.h"
+#include "support/fatal_error_from.h"
 #include "support/not_a_device.h"
 #include "support/pty_device.h"
 
@@ -25,16 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using test::expect_port_failure;
 using test::fatal_error_from;
-
-void expect_failure(const std::optional<FatalError>& error, ErrorCode code)
-{
-    ASSERT_TRUE(error.has_value()) << "no failure, expected " << error_message(code);
-    EXPECT_EQ(error->code(), code) << error->what();
-    EXPECT_EQ(error->site().module, call_sites::send_command.module);
-    EXPECT_EQ(error->site().segment, call_sites::send_command.segment);
-    EXPECT_EQ(error->site().offset, call_sites::send_command.offset);
-}
 
 class NotAPrinter : public ::testing::Test {
 protected:
@@ -47,19 +40,19 @@ protected:
 
 TEST_F(NotAPrinter, RegularFileIsUnavailableAndUntouched)
 {
-    expect_failure(fatal_error_from([&] { PrinterDevice device(file_); }), ErrorCode::DeviceUnavailable);
+    expect_port_failure(fatal_error_from([&] { PrinterDevice device(file_); }), ErrorCode::DeviceUnavailable);
     expect_file_untouched();
 }
 
 TEST_F(NotAPrinter, DirectoryIsUnavailable)
 {
-    expect_failure(fatal_error_from([&] { PrinterDevice device(dir_); }), ErrorCode::DeviceUnavailable);
+    expect_port_failure(fatal_error_from([&] { PrinterDevice device(dir_); }), ErrorCode::DeviceUnavailable);
 }
 
 TEST_F(NotAPrinter, MissingPathIsUnavailableAndNotCreated)
 {
     const fs::path missing = dir_ / "lp0";
-    expect_failure(fatal_error_from([&] { PrinterDevice device(missing); }), ErrorCode::DeviceUnavailable);
+    expect_port_failure(fatal_error_from([&] { PrinterDevice device(missing); }), ErrorCode::DeviceUnavailable);
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(paths_.holds_only_the_old_file());
 }
@@ -68,14 +61,14 @@ TEST_F(NotAPrinter, FifoWithoutReaderIsUnavailableWithoutWaiting)
 {
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    expect_failure(fatal_error_from([&] { PrinterDevice device(fifo); }), ErrorCode::DeviceUnavailable);
+    expect_port_failure(fatal_error_from([&] { PrinterDevice device(fifo); }), ErrorCode::DeviceUnavailable);
 }
 
 TEST_F(NotAPrinter, SymlinkToRegularFileIsUnavailableAndUntouched)
 {
     const fs::path link = dir_ / "lp0";
     fs::create_symlink(file_, link);
-    expect_failure(fatal_error_from([&] { PrinterDevice device(link); }), ErrorCode::DeviceUnavailable);
+    expect_port_failure(fatal_error_from([&] { PrinterDevice device(link); }), ErrorCode::DeviceUnavailable);
     expect_file_untouched();
 }
 
@@ -97,7 +90,7 @@ TEST(PrinterDevice, PseudoTerminalReceivesEveryByteUnchanged)
 TEST(PrinterDevice, DevFullIsOutOfPaper)
 {
     PrinterDevice device("/dev/full");
-    expect_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::OutOfPaper);
+    expect_port_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::OutOfPaper);
 }
 
 TEST(PrinterDevice, PrinterThatTakesNothingTimesOutAfterTheLimit)
@@ -106,7 +99,7 @@ TEST(PrinterDevice, PrinterThatTakesNothingTimesOutAfterTheLimit)
     ASSERT_GT(printer.fill(), 0u);
     PrinterDevice device(printer.slave_path(), 200ms);
     const auto start = std::chrono::steady_clock::now();
-    expect_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::DeviceTimeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
@@ -119,7 +112,7 @@ TEST(PrinterDevice, DeadlineComesFromTheClock)
     test::PtyDevice printer;
     printer.fill();
     PrinterDevice device(printer.slave_path(), kPrinterByteLimit, clock);
-    expect_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { device.write_byte('E'); }), ErrorCode::DeviceTimeout);
 }
 
 TEST(PrinterDevice, PrinterThatTakesTheByteLaterIsWaitedFor)
@@ -172,7 +165,7 @@ TEST_F(HostPorts, Lpt1GoesToTheMappedDeviceWithItsLineEnd)
 TEST_F(HostPorts, Lpt1OnDevFullStopsAtTheFirstByte)
 {
     map_lpt1("/dev/full");
-    expect_failure(fatal_error_from([&] { send_command(ports_, PortName::Lpt1, "\x1B" "E", false); }),
+    expect_port_failure(fatal_error_from([&] { send_command(ports_, PortName::Lpt1, "\x1B" "E", false); }),
                    ErrorCode::OutOfPaper);
 }
 

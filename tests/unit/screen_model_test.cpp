@@ -5,9 +5,12 @@
 #include <string>
 
 #include "port/fatal_error.h"
+#include "support/fatal_error_from.h"
 
 namespace qv {
 namespace {
+
+using test::fatal_error_from;
 
 std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
@@ -127,11 +130,10 @@ TEST(ScreenModel, BadArgumentsAreIllegalFunctionCallsAndChangeNothing)
         ScreenModel model;
         model.set_colour(14, 1);
         model.move_cursor(3, 4);
-        try {
-            c.call(model);
-            ADD_FAILURE() << c.name << " was accepted";
-        } catch (const FatalError& error) {
-            EXPECT_EQ(error.code(), ErrorCode::IllegalFunctionCall) << c.name;
+        const auto error = fatal_error_from([&] { c.call(model); });
+        EXPECT_TRUE(error) << c.name << " was accepted";
+        if (error) {
+            EXPECT_EQ(error->code(), ErrorCode::IllegalFunctionCall) << c.name;
         }
         EXPECT_EQ(model.cursor(), (CursorPosition{3, 4})) << c.name;
         EXPECT_EQ(model.foreground(), 14) << c.name;

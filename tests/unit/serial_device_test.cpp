@@ -20,6 +20,7 @@
 #include "port/fatal_error.h"
 #include "port/port_map.h"
 #include "port/printer_channel.h"
+#include "support/fatal_error_from.h"
 #include "support/not_a_device.h"
 #include "support/pty_device.h"
 
@@ -33,9 +34,7 @@ using test::fatal_error_from;
 
 void expect_unavailable(const std::optional<FatalError>& error)
 {
-    ASSERT_TRUE(error.has_value()) << "the device opened";
-    EXPECT_EQ(error->code(), ErrorCode::DeviceUnavailable) << error->what();
-    EXPECT_EQ(error->site().offset, call_sites::send_command.offset);
+    test::expect_port_failure(error, ErrorCode::DeviceUnavailable);
 }
 
 // The parts of a mode that a program can tell apart.

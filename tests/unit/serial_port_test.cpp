@@ -14,9 +14,13 @@
 
 #include "port/fatal_error.h"
 #include "port/printer_channel.h"
+#include "support/fatal_error_from.h"
 
 namespace qv {
 namespace {
+
+using test::expect_port_failure;
+using test::fatal_error_from;
 
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kByteMs = 33;  // one byte on the wire at 300 bit/s
@@ -155,18 +159,6 @@ private:
     SimDevice& device_;
 };
 
-template <typename F>
-std::optional<ErrorCode> failure_of(F&& f)
-{
-    try {
-        f();
-    } catch (const FatalError& error) {
-        EXPECT_EQ(error.site().offset, call_sites::send_command.offset);
-        return error.code();
-    }
-    return std::nullopt;
-}
-
 std::uint32_t ticks_between(std::uint32_t start, std::uint32_t now)
 {
     return now >= start ? now - start : now + kTicksPerDay - start;
@@ -219,7 +211,7 @@ TEST_P(DsrNeverUp, OpeningTimesOutAfter182TicksWithNothingSent)
     device.dsr = LineScript::never_up();
     const std::uint32_t start = device.ticks();
 
-    EXPECT_EQ(failure_of([&] { open_sim_port(device); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { open_sim_port(device); }), ErrorCode::DeviceTimeout);
     EXPECT_EQ(ticks_between(start, device.ticks()), 182u);
     EXPECT_EQ(device.sent, "");
     EXPECT_TRUE(device.queue.empty());
@@ -257,7 +249,7 @@ TEST(SerialHandshake, CtsNeverUpTimesOutBeforeTheFirstByteAfter19Ticks)
     device.cts = LineScript::never_up();
     auto port = open_sim_port(device);
     const std::uint32_t start = device.ticks();
-    EXPECT_EQ(failure_of([&] { port->write_text("\x1B&l0O"); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { port->write_text("\x1B&l0O"); }), ErrorCode::DeviceTimeout);
     EXPECT_EQ(ticks_between(start, device.ticks()), 19u);
     port.reset();
     EXPECT_EQ(device.sent, "");
@@ -273,7 +265,7 @@ TEST(SerialHandshake, DsrDroppingAfterOpeningTimesOutAfter19Ticks)
     auto port = open_sim_port(device);
     device.advance(1);
     const std::uint32_t start = device.ticks();
-    EXPECT_EQ(failure_of([&] { port->write_line_end(); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { port->write_line_end(); }), ErrorCode::DeviceTimeout);
     EXPECT_EQ(ticks_between(start, device.ticks()), 19u);
 }
 
@@ -282,7 +274,7 @@ TEST(SerialHandshake, CtsBackJustBeforeTheLimitLetsTheByteGo)
     SimDevice device;
     device.cts = {{{0, 18 * 55 + 50}}};
     SimPorts ports(device);
-    EXPECT_EQ(failure_of([&] { send_command(ports, PortName::Com2, "E", false); }), std::nullopt);
+    EXPECT_EQ(fatal_error_from([&] { send_command(ports, PortName::Com2, "E", false); }), std::nullopt);
     EXPECT_EQ(device.sent, "E\r");
 }
 
@@ -293,7 +285,7 @@ TEST(SerialHandshake, EveryByteWaitsWithItsOwnClock)
     SimDevice device;
     device.cts_pause_after_byte_ms = 950;
     SimPorts ports(device);
-    EXPECT_EQ(failure_of([&] { send_command(ports, PortName::Com1, "\x1B&l0O", false); }), std::nullopt);
+    EXPECT_EQ(fatal_error_from([&] { send_command(ports, PortName::Com1, "\x1B&l0O", false); }), std::nullopt);
     EXPECT_EQ(device.sent, "\x1B&l0O\r");
     EXPECT_GT(device.ms, 5 * 950u);
 }
@@ -304,7 +296,7 @@ TEST(SerialHandshake, MidnightDuringAWaitCountsOn)
     device.first_tick = kTicksPerDay - 3;
     device.cts = LineScript::never_up();
     auto port = open_sim_port(device);
-    EXPECT_EQ(failure_of([&] { port->write_text("E"); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { port->write_text("E"); }), ErrorCode::DeviceTimeout);
     EXPECT_EQ(device.ticks(), 16u);  // 3 ticks before midnight and 16 after
 }
 
@@ -341,7 +333,7 @@ TEST(SerialQueue, FullQueueChecksTheLinesAtEveryTry)
     device.cts = LineScript::down_from(10);
     auto port = open_sim_port(device);
     device.queue.assign(512, 'x');
-    EXPECT_EQ(failure_of([&] { port->write_text("E"); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { port->write_text("E"); }), ErrorCode::DeviceTimeout);
     EXPECT_EQ(device.ticks(), 19u);  // the wait began at 10 ms, inside tick 0
     EXPECT_EQ(device.queue.size(), 512u);
 }
@@ -360,7 +352,7 @@ TEST(SerialQueue, DeviceThatNeverTakesAByteTimesOut)
     SimDevice device;
     device.refuse_until_ms = kNever;
     auto port = open_sim_port(device);
-    EXPECT_EQ(failure_of([&] { port->write_text("E"); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { port->write_text("E"); }), ErrorCode::DeviceTimeout);
     EXPECT_GE(device.ms, kStalledQueueLimitMs);
     EXPECT_LT(device.ms, kStalledQueueLimitMs + 100u);
 }
@@ -370,7 +362,7 @@ TEST(SerialClosing, CtsDroppingWhileTheQueueDrainsEndsTheCloseQuietly)
     SimDevice device;
     device.cts_drops_after_sent = 3;
     SimPorts ports(device);
-    EXPECT_EQ(failure_of([&] { send_command(ports, PortName::Com3, "0123456789", false); }), std::nullopt);
+    EXPECT_EQ(fatal_error_from([&] { send_command(ports, PortName::Com3, "0123456789", false); }), std::nullopt);
     EXPECT_EQ(device.sent, "012");
     ASSERT_TRUE(device.output_dropped_at);
     // CTS went down when the third byte left, at 3 bytes' time.
@@ -404,7 +396,8 @@ TEST(SerialClosing, FailedWriteStillSendsWhatWasQueuedBeforeIt)
     device.byte_ms = 10;
     device.cts = {{{25, 1200}}};
     SimPorts ports(device);
-    EXPECT_EQ(failure_of([&] { send_command(ports, PortName::Com1, "ab", true); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { send_command(ports, PortName::Com1, "ab", true); }),
+                        ErrorCode::DeviceTimeout);
     EXPECT_EQ(device.sent, "ab\r\f");
     EXPECT_FALSE(device.output_dropped_at);
     EXPECT_EQ(device.released, 1);

@@ -10,8 +10,10 @@
 
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "port/fatal_error.h"
+#include "support/fatal_error_from.h"
 #include "support/tcp_listener.h"
 
 namespace qv {
@@ -19,18 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr NetworkLimits kShortLimits{200ms, 200ms, 200ms};
+using test::expect_port_failure;
+using test::fatal_error_from;
 
-template <typename F>
-std::optional<ErrorCode> failure_of(F&& f)
-{
-    try {
-        f();
-    } catch (const FatalError& error) {
-        return error.code();
-    }
-    return std::nullopt;
-}
+constexpr NetworkLimits kShortLimits{200ms, 200ms, 200ms};
 
 // A name server that answers every name with the one result.
 AddressLookup answering(int answer)
@@ -40,12 +34,16 @@ AddressLookup answering(int answer)
 
 TEST(SocketDevice, NamesThatDoNotResolveGiveTheirFailure)
 {
-    EXPECT_EQ(failure_of([] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(EAI_NONAME)); }),
-              ErrorCode::DeviceUnavailable);
-    EXPECT_EQ(failure_of([] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(EAI_AGAIN)); }),
-              ErrorCode::DeviceTimeout);
-    EXPECT_EQ(failure_of([] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(EAI_FAIL)); }),
-              ErrorCode::DeviceIoError);
+    const std::pair<int, ErrorCode> cases[] = {
+        {EAI_NONAME, ErrorCode::DeviceUnavailable},
+        {EAI_AGAIN, ErrorCode::DeviceTimeout},
+        {EAI_FAIL, ErrorCode::DeviceIoError},
+    };
+    for (const auto& [answer, code] : cases) {
+        SCOPED_TRACE(answer);
+        expect_port_failure(
+            fatal_error_from([&] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(answer)); }), code);
+    }
 }
 
 TEST(SocketDevice, NameServerThatDoesNotAnswerInTimeIsTimeout)
@@ -54,8 +52,8 @@ TEST(SocketDevice, NameServerThatDoesNotAnswerInTimeIsTimeout)
         std::this_thread::sleep_for(2s);
         return EAI_AGAIN;
     };
-    EXPECT_EQ(failure_of([&] { SocketDevice("printer.example", 9100, {50ms, 200ms, 200ms}, silent); }),
-              ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { SocketDevice("printer.example", 9100, {50ms, 200ms, 200ms}, silent); }),
+                        ErrorCode::DeviceTimeout);
 }
 
 TEST(SocketDevice, LookedUpNameIsConnectedAndTheBytesArriveAtFinish)
@@ -88,7 +86,7 @@ TEST(SocketDevice, PrinterThatNeverReadsFailsAtFinishNotBefore)
     // A command fits in the connection's buffers: the writes go through.
     for (int i = 0; i < 64; ++i)
         device.write_byte('x');
-    EXPECT_EQ(failure_of([&] { device.finish(); }), ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] { device.finish(); }), ErrorCode::DeviceTimeout);
 }
 
 TEST(SocketDevice, WriteThatFindsNoRoomForTheLimitIsTimeout)
@@ -98,11 +96,11 @@ TEST(SocketDevice, WriteThatFindsNoRoomForTheLimitIsTimeout)
     // Far more than the connection's buffers hold, then one write waits in vain.
     constexpr std::size_t kMostBytes = 64u << 20;
     std::size_t written = 0;
-    const std::optional<ErrorCode> failure = failure_of([&] {
-        for (; written < kMostBytes; ++written)
-            device.write_byte('x');
-    });
-    EXPECT_EQ(failure, ErrorCode::DeviceTimeout);
+    expect_port_failure(fatal_error_from([&] {
+                            for (; written < kMostBytes; ++written)
+                                device.write_byte('x');
+                        }),
+                        ErrorCode::DeviceTimeout);
     EXPECT_LT(written, kMostBytes);
     EXPECT_GT(written, 0u);
 }
@@ -110,8 +108,8 @@ TEST(SocketDevice, WriteThatFindsNoRoomForTheLimitIsTimeout)
 TEST(SocketDevice, RefusedConnectionIsUnavailable)
 {
     const test::RefusingPort port;
-    EXPECT_EQ(failure_of([&] { SocketDevice("127.0.0.1", port.port(), kShortLimits); }),
-              ErrorCode::DeviceUnavailable);
+    expect_port_failure(fatal_error_from([&] { SocketDevice("127.0.0.1", port.port(), kShortLimits); }),
+                        ErrorCode::DeviceUnavailable);
 }
 
 TEST(SocketDevice, NetworkConditionsNamedOnce)
