@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/expected_commands.h"
+#include "support/pane_checks.h"
 #include "support/process.h"
 #include "support/pty_device.h"
 #include "support/tmux_session.h"
@@ -97,12 +98,7 @@ TEST(MonochromeOnComTwo, DashMTwoIsGreyOnBlackAndSendsToComTwo)
     const test::PaneScreen screen = pane->capture_with_colours();
     ASSERT_EQ(screen.cells.size(), 25u);
     for (std::size_t row = 0; row < 25; ++row)
-        for (std::size_t column = 0; column < 80; ++column) {
-            const test::PaneCell& cell = screen.cells[row][column];
-            ASSERT_TRUE(cell.foreground == 7 && cell.background == 0)
-                << "row " << row + 1 << " column " << column + 1 << " is " << cell.foreground << " on "
-                << cell.background;
-        }
+        EXPECT_TRUE(test::line_in(screen, row, 7, 0));
 
     pane->send_keys({"e"});
     // A serial port's line end is a carriage return alone.

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "support/drained_pty.h"
+#include "support/pane_checks.h"
 #include "support/process.h"
+#include "support/pty_device.h"
 #include "support/tmux_session.h"
 
 namespace qv {
@@ -313,16 +315,12 @@ protected:
         if (status == 0) {
             const bool cleared = std::all_of(lines.begin(), lines.end(),
                                              [](const std::string& line) { return test::trimmed(line).empty(); });
-            const bool broke = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-                return line.find("*Break*") != std::string::npos;
-            });
+            const bool broke = test::shows_text(lines, "*Break*");
             EXPECT_TRUE((cleared && pane_->display("#{cursor_x} #{cursor_y}") == "0 0") || broke)
                 << "neither the Esc exit nor a Break";
         }
         if (status == 6) {
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-                return line.find("Overflow in module QUORVANT") != std::string::npos;
-            }));
+            EXPECT_TRUE(test::shows_text(lines, "Overflow in module QUORVANT")) << test::joined(lines);
         }
     }
 

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/pane_checks.h"
 #include "support/pty_device.h"
 #include "support/tmux_session.h"
 
 namespace qv {
 namespace {
 
+using test::Blanks;
+using test::joined;
+using test::line_in;
 using test::PaneScreen;
 using test::TmuxSession;
 
@@ -22,37 +25,6 @@ constexpr int kYellow = 11;  // bright ANSI 3
 constexpr int kBlue = 4;
 constexpr int kGrey = 7;
 constexpr int kBlack = 0;
-
-// Whether blank cells are checked too. A terminal with background colour
-// erase clears runs of blanks in colour; tmux paints them so but keeps no
-// cell for them that capture-pane could show.
-enum class Blanks { Checked, Skipped };
-
-// Every cell of the line in the colours, or the first one that is not.
-::testing::AssertionResult line_in(const PaneScreen& screen, std::size_t line, int foreground, int background,
-                                   Blanks blanks = Blanks::Checked)
-{
-    if (line >= screen.cells.size() || (blanks == Blanks::Checked && screen.cells[line].size() < 80))
-        return ::testing::AssertionFailure() << "line " << line + 1 << " has fewer than 80 cells";
-    for (std::size_t column = 0; column < std::min<std::size_t>(80, screen.cells[line].size()); ++column) {
-        const test::PaneCell& cell = screen.cells[line][column];
-        if (blanks == Blanks::Skipped && cell.text == " ")
-            continue;
-        if (cell.foreground != foreground || cell.background != background)
-            return ::testing::AssertionFailure()
-                   << "line " << line + 1 << " column " << column + 1 << " is " << cell.foreground << " on "
-                   << cell.background;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 class MenuOnEachTerm : public ::testing::TestWithParam<const char*> {
 protected:

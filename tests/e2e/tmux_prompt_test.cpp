@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pane_checks.h"
 #include "support/pty_device.h"
 #include "support/tmux_session.h"
 
@@ -94,12 +95,9 @@ TEST(PromptWithRedirectedInput, EndOfInputInsideAnAnswerIsReportedWithStatus62)
     test::TmuxSession pane(run);
     EXPECT_EQ(pane.wait_for_exit(), 62);
     const Lines lines = pane.capture();
-    bool reported = false;
-    for (const std::string& line : lines)
-        reported |= line.find("Input past end of file in module QUORVANT at address 1000:0348") != std::string::npos;
-    EXPECT_TRUE(reported);
-    for (const std::string& line : lines)
-        EXPECT_EQ(line.find("Hit any key"), std::string::npos);
+    EXPECT_TRUE(test::shows_text(lines, "Input past end of file in module QUORVANT at address 1000:0348"))
+        << test::joined(lines);
+    EXPECT_FALSE(test::shows_text(lines, "Hit any key")) << test::joined(lines);
     EXPECT_EQ(pane.modes_after(), pane.modes_before());
     EXPECT_EQ(printer.read_all(), "");
 }

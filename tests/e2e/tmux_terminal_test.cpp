@@ -12,20 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/pane_checks.h"
 #include "support/tmux_session.h"
 
 namespace qv {
 namespace {
 
+using test::joined;
 using test::TmuxSession;
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 void expect_terminal_given_back(const TmuxSession& pane)
 {

@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "support/drained_pty.h"
+#include "support/pane_checks.h"
 #include "support/tmux_session.h"
 
 namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::joined;
+using test::shows_text;
 
 // The program is built as this test is: with AddressSanitizer or without.
 #if defined(__SANITIZE_ADDRESS__)
@@ -125,22 +128,6 @@ const WayOut kWaysOut[] = {
      .status = by_crash(SIGABRT)},
 };
 
-bool shows(const std::vector<std::string>& lines, const std::string& text)
-{
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 class WaysOut : public ::testing::TestWithParam<WayOut> {
 protected:
     std::unique_ptr<test::TmuxSession> start(const WayOut& way)
@@ -187,7 +174,7 @@ TEST_P(WaysOut, GiveTheTerminalBack)
     if (!way.keys.empty())
         pane->send_keys(way.keys);
     if (!way.shown.empty()) {
-        const auto [seen, lines] = pane->wait_for_screen([&](const auto& lines) { return shows(lines, way.shown); });
+        const auto [seen, lines] = pane->wait_for_screen([&](const auto& lines) { return shows_text(lines, way.shown); });
         ASSERT_TRUE(seen) << joined(lines);
     }
     if (way.signal != 0) {
@@ -197,7 +184,7 @@ TEST_P(WaysOut, GiveTheTerminalBack)
     }
     if (way.reports_failure) {
         const auto [seen, lines] = pane->wait_for_screen(
-            [](const auto& lines) { return shows(lines, "Hit any key to return to system"); });
+            [](const auto& lines) { return shows_text(lines, "Hit any key to return to system"); });
         ASSERT_TRUE(seen) << joined(lines);
         // Keys typed in the short pause before the wait are thrown away:
         // press one until the program takes it.
