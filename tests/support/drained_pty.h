@@ -44,8 +44,4 @@ private:
     std::thread drainer_;
 };
 
-// Whether two sets of terminal modes are the same in every field a
-// program can set.
-bool same_modes(const termios& a, const termios& b);
-
 }  // namespace qv::test

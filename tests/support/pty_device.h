@@ -20,6 +20,10 @@ struct RawPty {
 };
 RawPty open_raw_pty();
 
+// Whether two sets of terminal modes are the same in every field a
+// program can set: flags, control characters and line speeds.
+bool same_modes(const termios& a, const termios& b);
+
 class PtyDevice {
 public:
     // Throws std::runtime_error when the host has no pseudo-terminals.

@@ -31,17 +31,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using test::fatal_error_from;
+using test::same_modes;
 
 void expect_unavailable(const std::optional<FatalError>& error)
 {
     test::expect_port_failure(error, ErrorCode::DeviceUnavailable);
-}
-
-// The parts of a mode that a program can tell apart.
-bool same_mode(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b) && cfgetispeed(&a) == cfgetispeed(&b);
 }
 
 TEST(SerialLineMode, FixedSettingsOverACookedTerminal)
@@ -100,7 +94,7 @@ TEST(SerialDevice, PseudoTerminalTakesTheLineSettingsUntilReleased)
         // and keeps 8 bits without parity whatever it is told.
         EXPECT_TRUE(port.is_exclusive());
     }
-    EXPECT_TRUE(same_mode(port.line_mode(), before));
+    EXPECT_TRUE(same_modes(port.line_mode(), before));
     EXPECT_FALSE(port.is_exclusive());
 }
 
@@ -153,7 +147,7 @@ TEST(SerialDevice, DeviceHeldByAnotherProgramIsUnavailableAndLeftAlone)
     const termios before = port.line_mode();
     const test::HeldDevice other(port.slave_path());
     expect_unavailable(fatal_error_from([&] { SerialDevice device(port.slave_path()); }));
-    EXPECT_TRUE(same_mode(port.line_mode(), before));
+    EXPECT_TRUE(same_modes(port.line_mode(), before));
     EXPECT_FALSE(port.is_exclusive());
 }
 

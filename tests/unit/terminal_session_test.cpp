@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -23,9 +22,12 @@
 #include "host/terminal_keys.h"
 #include "host/terminfo_caps.h"
 #include "port/fatal_error.h"
+#include "support/pty_device.h"
 
 namespace qv {
 namespace {
+
+using test::same_modes;
 
 // A pseudo-terminal whose slave side plays the user's terminal; the test
 // types and reads on the master side.
@@ -92,12 +94,6 @@ private:
     int master_ = -1;
     int slave_ = -1;
 };
-
-bool same_modes(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 TEST(TerminalSession, RawModeAndChangesAreUndoneInReverseOrder)
 {
