@@ -20,16 +20,10 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::expect_fatal_report;
 using test::visible;
 
-const std::string kE{27, 38, 108, 48, 79, 13, 10};
-const std::string kTestPrint = "Please support the Shareware concept!\r\n\f\r\n";
 const std::string kQueue = "laser";
-
-std::string report_line(const std::string& message)
-{
-    return "\r\n" + message + " in module QUORVANT at address 1000:02B6\r\n";
-}
 
 class PrintQueue : public ::testing::Test {
 protected:
@@ -68,14 +62,6 @@ protected:
         return jobs;
     }
 
-    void expect_failure(const test::ProcessResult& result, int status, const std::string& message)
-    {
-        EXPECT_FALSE(result.timed_out);
-        EXPECT_EQ(result.exit_status, status) << visible(result.standard_output);
-        EXPECT_NE(result.standard_output.find(report_line(message)), std::string::npos)
-            << visible(result.standard_output);
-    }
-
     // Nothing was queued and nothing reached the printer.
     void expect_no_job()
     {
@@ -100,8 +86,8 @@ TEST_P(DeliveredThroughTheQueue, EachCommandIsOneJobThatArrivesExactly)
 
     const std::vector<std::string> received = printer_.ended_connections(2, 15s);
     ASSERT_EQ(received.size(), 2u) << scheduler_->error_log();
-    EXPECT_EQ(visible(received[0]), visible(kE));
-    EXPECT_EQ(visible(received[1]), visible(kTestPrint));
+    EXPECT_EQ(visible(received[0]), visible(test::fixed_command("E", "\r\n")));
+    EXPECT_EQ(visible(received[1]), visible(test::test_print("\r\n")));
     EXPECT_EQ(completed_jobs(2).size(), 2u) << scheduler_->error_log();
     EXPECT_EQ(printer_.accepted(), 2u);
 }
@@ -114,13 +100,13 @@ INSTANTIATE_TEST_SUITE_P(Queue, DeliveredThroughTheQueue, ::testing::Values("cup
 
 TEST_F(PrintQueue, MissingQueueIsUnavailable)
 {
-    expect_failure(run_on("cups:no-such-queue", "E"), 68, "Device unavailable");
+    expect_fatal_report(run_on("cups:no-such-queue", "E"), 68, "Device unavailable");
     expect_no_job();
 }
 
 TEST_F(PrintQueue, NoDefaultQueueIsUnavailable)
 {
-    expect_failure(run_on("cups:", "E"), 68, "Device unavailable");
+    expect_fatal_report(run_on("cups:", "E"), 68, "Device unavailable");
     expect_no_job();
 }
 
@@ -131,7 +117,7 @@ class QueueNotReady : public PrintQueue, public ::testing::WithParamInterface<co
 TEST_P(QueueNotReady, IsTimeoutAndLeavesNoJob)
 {
     scheduler_->run_tool(GetParam(), {kQueue});
-    expect_failure(run_on("cups:" + kQueue, "EA"), 24, "Device timeout");
+    expect_fatal_report(run_on("cups:" + kQueue, "EA"), 24, "Device timeout");
     expect_no_job();
 }
 
@@ -144,7 +130,7 @@ TEST_F(PrintQueue, SchedulerThatIsNotThereIsUnavailable)
     run.environment = {{"CUPS_SERVER", scheduler_->socket_path() + ".missing"},
                        {"QUORVANTELLE_LPT1", "cups:" + kQueue}};
     run.standard_input = "E";
-    expect_failure(test::run_quorvantelle(run), 68, "Device unavailable");
+    expect_fatal_report(test::run_quorvantelle(run), 68, "Device unavailable");
     expect_no_job();
 }
 

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 const std::string kEsc = "\x1B";
 const std::string kLineEnd = "\r\n";
-const std::string kTestPrint = "Please support the Shareware concept!\r\n\f\r\n";
+const std::string kTestPrint = test::test_print(kLineEnd);
 
 using test::KeyCase;
 using test::visible;
@@ -130,10 +130,7 @@ TEST(PrinterFailure, LineSpacingTooLargeIsOverflowWithNothingSent)
 {
     test::PtyDevice printer;
     const test::ProcessResult result = run_with_printer(printer.slave_path(), "149151.5\rE");
-    EXPECT_EQ(result.exit_status, 6);
-    EXPECT_NE(result.standard_output.find("\r\nOverflow in module QUORVANT at address 1000:03D2\r\n"),
-              std::string::npos)
-        << visible(result.standard_output);
+    test::expect_fatal_report(result, 6, "Overflow", "1000:03D2");
     EXPECT_EQ(visible(printer.read_all()), "");
 }
 
@@ -141,21 +138,14 @@ TEST(PrinterFailure, EndOfInputInsideAnAnswerIsInputPastEndOfFile)
 {
     test::PtyDevice printer;
     const test::ProcessResult result = run_with_printer(printer.slave_path(), "I12");
-    EXPECT_EQ(result.exit_status, 62);
-    EXPECT_NE(result.standard_output.find("\r\nInput past end of file in module QUORVANT at address 1000:0348\r\n"),
-              std::string::npos)
-        << visible(result.standard_output);
+    test::expect_fatal_report(result, 62, "Input past end of file", "1000:0348");
     EXPECT_EQ(visible(printer.read_all()), "");
 }
 
 TEST(PrinterFailure, DevFullIsOutOfPaper)
 {
     const test::ProcessResult result = run_with_printer("/dev/full", "EA");
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 27);
-    EXPECT_NE(result.standard_output.find("\r\nOut of paper in module QUORVANT at address 1000:02B6\r\n"),
-              std::string::npos)
-        << visible(result.standard_output);
+    test::expect_fatal_report(result, 27, "Out of paper");
     // Standard input is not the console: no key wait.
     EXPECT_EQ(result.standard_output.find("Hit any key"), std::string::npos);
 }
@@ -164,12 +154,7 @@ class LptNotADevice : public ::testing::Test {
 protected:
     static void expect_unavailable(const test::ProcessResult& result)
     {
-        EXPECT_FALSE(result.timed_out);
-        EXPECT_EQ(result.exit_status, 68);
-        EXPECT_NE(result.standard_output.find(
-                      "\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"),
-                  std::string::npos)
-            << visible(result.standard_output);
+        test::expect_fatal_report(result, 68, "Device unavailable");
     }
 
     test::NotADeviceDirectory paths_;

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kTestPrint = "Please support the Shareware concept!\r\f\r";
+const std::string kTestPrint = test::test_print("\r");
 
 using test::KeyCase;
 using test::visible;
@@ -161,11 +161,7 @@ TEST_F(SerialPorts, DeviceHeldByAnotherProgramIsUnavailable)
 {
     const test::HeldDevice other(ports_[0].slave_path());
     const test::ProcessResult result = run({"1"}, "E;");
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 68);
-    EXPECT_NE(result.standard_output.find("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"),
-              std::string::npos)
-        << visible(result.standard_output);
+    test::expect_fatal_report(result, 68, "Device unavailable");
     EXPECT_EQ(received()[0], "");
 }
 

@@ -21,15 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kE{27, 38, 108, 48, 79, 13, 10};
-const std::string kTestPrint = "Please support the Shareware concept!\r\n\f\r\n";
-
+using test::expect_fatal_report;
 using test::visible;
-
-std::string report_line(const std::string& message)
-{
-    return "\r\n" + message + " in module QUORVANT at address 1000:02B6\r\n";
-}
 
 // The keys on a pipe, LPT1: on the target, every network wait at most a
 // second so that a failure shows quickly. A run that outlasts its few
@@ -41,14 +34,6 @@ test::ProcessResult run_on(const std::string& target, const std::string& keys)
     run.standard_input = keys;
     run.time_limit = 6s;
     return test::run_quorvantelle(run);
-}
-
-void expect_failure(const test::ProcessResult& result, int status, const std::string& message)
-{
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, status) << visible(result.standard_output);
-    EXPECT_NE(result.standard_output.find(report_line(message)), std::string::npos)
-        << visible(result.standard_output);
 }
 
 // Containers may run with IPv6 switched off; there is no ::1 to listen on.
@@ -81,8 +66,8 @@ TEST_P(SocketPrinter, EachCommandArrivesWholeOnAConnectionOfItsOwn)
     EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
     const std::vector<std::string> received = printer.ended_connections(2, 5s);
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(visible(received[0]), visible(kE));
-    EXPECT_EQ(visible(received[1]), visible(kTestPrint));
+    EXPECT_EQ(visible(received[0]), visible(test::fixed_command("E", "\r\n")));
+    EXPECT_EQ(visible(received[1]), visible(test::test_print("\r\n")));
     EXPECT_EQ(printer.accepted(), 2u);
 }
 
@@ -94,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Loopback, SocketPrinter, ::testing::Values(AF_INET, AF_
 TEST(SocketPrinterFailure, RefusedConnectionIsUnavailable)
 {
     const test::RefusingPort port;
-    expect_failure(run_on("socket://127.0.0.1:" + std::to_string(port.port()), "EA"), 68, "Device unavailable");
+    expect_fatal_report(run_on("socket://127.0.0.1:" + std::to_string(port.port()), "EA"), 68, "Device unavailable");
 }
 
 TEST(SocketPrinterFailure, PrinterThatNeverReadsIsTimeoutAndEndsTheProgram)
 {
     test::TcpListener printer(test::TcpListener::Behaviour::NeverReads);
-    expect_failure(run_on(printer.uri(), "EA"), 24, "Device timeout");
+    expect_fatal_report(run_on(printer.uri(), "EA"), 24, "Device timeout");
     // The failure ended the program at the first command: A never went.
     EXPECT_EQ(printer.accepted(), 1u);
 }
@@ -112,7 +97,7 @@ TEST(SocketPrinterFailure, MalformedTargetOpensNothingAndShowsNoSecret)
     for (const std::string& target : std::vector<std::string>{"socket://127.0.0.1:" + port + "/queue",
                                       "socket://printer:secret@127.0.0.1:" + port, "socket://127.0.0.1:0"}) {
         const test::ProcessResult result = run_on(target, "E");
-        expect_failure(result, 68, "Device unavailable");
+        expect_fatal_report(result, 68, "Device unavailable");
         EXPECT_EQ(result.standard_output.find("secret"), std::string::npos);
     }
     EXPECT_EQ(printer.accepted(), 0u);

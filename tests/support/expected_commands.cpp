@@ -1,5 +1,9 @@
 #include "support/expected_commands.h"
 
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
 namespace qv::test {
 
 std::string visible(const std::string& bytes)
@@ -50,6 +54,29 @@ std::vector<KeyCase> ending_with(const std::vector<KeyCase>& cases, const std::s
     for (const KeyCase& c : cases)
         ended.push_back({c.keys, c.printed + line_end});
     return ended;
+}
+
+std::string fixed_command(const std::string& key, const std::string& line_end)
+{
+    for (const KeyCase& c : fixed_key_commands())
+        if (c.keys == key)
+            return c.printed + line_end;
+    throw std::invalid_argument("no fixed command for " + visible(key));
+}
+
+std::string test_print(const std::string& line_end)
+{
+    return "Please support the Shareware concept!" + line_end + "\f" + line_end;
+}
+
+void expect_fatal_report(const ProcessResult& result, int status, const std::string& message,
+                         const std::string& address)
+{
+    EXPECT_FALSE(result.timed_out) << message;
+    EXPECT_EQ(result.exit_status, status) << message << "\n" << visible(result.standard_output);
+    const std::string report = "\r\n" + message + " in module QUORVANT at address " + address + "\r\n";
+    EXPECT_NE(result.standard_output.find(report), std::string::npos)
+        << visible(report) << " not in\n" << visible(result.standard_output);
 }
 
 }  // namespace qv::test

@@ -1,10 +1,13 @@
 // What the printer must receive for each key, independent of the port's
-// line end, and a readable form of bytes for failure messages.
+// line end, what a fatal error reports, and a readable form of bytes for
+// failure messages.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/process.h"
 
 namespace qv::test {
 
@@ -24,5 +27,16 @@ const std::vector<KeyCase>& fixed_key_commands();
 
 // Each case's command followed by the line end.
 std::vector<KeyCase> ending_with(const std::vector<KeyCase>& cases, const std::string& line_end);
+
+// The command of one key of the fixed command table, with the line end.
+std::string fixed_command(const std::string& key, const std::string& line_end);
+
+// What F1 prints: the test line, its line end, a form feed, a line end.
+std::string test_print(const std::string& line_end);
+
+// The run ended by itself with the status, after the report of the
+// message at the address on a line of its own.
+void expect_fatal_report(const ProcessResult& result, int status, const std::string& message,
+                         const std::string& address = "1000:02B6");
 
 }  // namespace qv::test
