@@ -3,15 +3,12 @@
 // after; after the program the cursor shows and the terminal's own modes
 // (auto-wrap, no insert, keypad or origin mode) are as a shell left them.
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +18,7 @@
 
 #include "support/drained_pty.h"
 #include "support/pane_checks.h"
+#include "support/tcp_listener.h"
 #include "support/tmux_session.h"
 
 namespace qv {
@@ -38,32 +36,6 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
-
-// A network printer that never takes a connection's data: the kernel
-// completes the connection and nobody ever reads or answers it.
-class NeverReadingPrinter {
-public:
-    NeverReadingPrinter() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 4) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error(std::string("cannot listen on loopback: ") + std::strerror(errno));
-        uri_ = "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    }
-    ~NeverReadingPrinter() { ::close(fd_); }
-    NeverReadingPrinter(const NeverReadingPrinter&) = delete;
-    NeverReadingPrinter& operator=(const NeverReadingPrinter&) = delete;
-
-    const std::string& uri() const { return uri_; }
-
-private:
-    int fd_;
-    std::string uri_;
-};
 
 enum class Printer {
     TakesEverything,  // a pseudo-terminal, read all the time
@@ -143,7 +115,7 @@ protected:
             run.environment.emplace_back("QUORVANTELLE_LPT1", "/dev/full");
             break;
         case Printer::NeverReads:
-            network_printer_ = std::make_unique<NeverReadingPrinter>();
+            network_printer_ = std::make_unique<test::TcpListener>(test::TcpListener::Behaviour::NeverReads);
             run.environment.emplace_back("QUORVANTELLE_LPT1", network_printer_->uri());
             run.environment.emplace_back("QUORVANTELLE_NET_TIMEOUT", "1");
             break;
@@ -162,7 +134,7 @@ protected:
     }
 
     test::DrainedPty printer_;
-    std::unique_ptr<NeverReadingPrinter> network_printer_;
+    std::unique_ptr<test::TcpListener> network_printer_;
 };
 
 TEST_P(WaysOut, GiveTheTerminalBack)
