@@ -10,6 +10,7 @@
 #include "support/expected_commands.h"
 #include "support/pane_checks.h"
 #include "support/process.h"
+#include "support/printer_reads.h"
 #include "support/pty_device.h"
 #include "support/tmux_session.h"
 
@@ -102,7 +103,7 @@ TEST(MonochromeOnComTwo, DashMTwoIsGreyOnBlackAndSendsToComTwo)
 
     pane->send_keys({"e"});
     // A serial port's line end is a carriage return alone.
-    EXPECT_EQ(visible(ports[1].read_all(300ms)), visible("\x1b&l0O\r"));
+    EXPECT_EQ(visible(test::read_at_least(ports[1], 6)), visible("\x1b&l0O\r"));
     for (std::size_t unit : {0u, 2u, 3u})
         EXPECT_EQ(ports[unit].read_all(20ms), "") << "COM" << unit + 1;
     EXPECT_EQ(lpt1.read_all(20ms), "");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/pane_checks.h"
+#include "support/printer_reads.h"
 #include "support/pty_device.h"
 #include "support/tmux_session.h"
 
@@ -69,15 +70,16 @@ TEST(MenuOnTerminal, ExtendedKeysActAsTheirMenuKeys)
     test::PtyDevice printer;
     const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", printer.slave_path()}});
     pane->send_keys({"F7"});  // scan code 65, "A": reset
-    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b" "E\r\n");
+    EXPECT_EQ(test::read_at_least(printer, 4), "\x1b" "E\r\n");
     pane->send_keys({"Home"});  // scan code 71, "G": simplex
-    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b" "&l0S\r\n");
+    EXPECT_EQ(test::read_at_least(printer, 7), "\x1b" "&l0S\r\n");
     // Nothing, and nothing stops, suspends or pauses the program.
     pane->send_keys({"C-c", "C-z", "C-\\", "C-s", "Enter"});
     EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "");
     EXPECT_TRUE(test::shows_menu(pane->capture()));
     pane->send_keys({"e"});
-    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "\x1b&l0O\r\n");
+    // Whatever the keys before had sent would come first.
+    EXPECT_EQ(test::read_at_least(printer, 7), "\x1b&l0O\r\n");
 }
 
 TEST(MenuOnTerminal, WithoutUtf8TheFrameIsDrawnInLineDrawingCharacters)
