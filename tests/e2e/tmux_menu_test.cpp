@@ -3,6 +3,10 @@
 // character and colour for colour, extended keys acting as menu keys, and
 // Esc giving the terminal back as it was.
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +69,21 @@ TEST(MenuOnTerminal, MonochromeIsGreyOnBlackEverywhere)
         EXPECT_TRUE(line_in(screen, row, kGrey, kBlack));
 }
 
+// Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q have to reach the program as keys:
+// the line discipline must neither act on them nor wait for a line.
+TEST(MenuOnTerminal, KeyboardIsRawWhileTheMenuIsUp)
+{
+    const auto pane = test::start_quorvantelle();
+    const int tty = ::open(pane->display("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(tty, 0);
+    termios modes{};
+    const int got = ::tcgetattr(tty, &modes);
+    ::close(tty);
+    ASSERT_EQ(got, 0);
+    EXPECT_EQ(modes.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u) << "no signal, line, echo or extended characters";
+    EXPECT_EQ(modes.c_iflag & (IXON | IXOFF | ICRNL), 0u) << "no flow control, carriage return kept";
+}
+
 TEST(MenuOnTerminal, ExtendedKeysActAsTheirMenuKeys)
 {
     test::PtyDevice printer;
@@ -74,7 +93,7 @@ TEST(MenuOnTerminal, ExtendedKeysActAsTheirMenuKeys)
     pane->send_keys({"Home"});  // scan code 71, "G": simplex
     EXPECT_EQ(test::read_at_least(printer, 7), "\x1b" "&l0S\r\n");
     // Nothing, and nothing stops, suspends or pauses the program.
-    pane->send_keys({"C-c", "C-z", "C-\\", "C-s", "Enter"});
+    pane->send_keys({"C-c", "C-z", "C-\\", "C-q", "C-s", "Enter"});
     EXPECT_EQ(printer.read_all(std::chrono::milliseconds(300)), "");
     EXPECT_TRUE(test::shows_menu(pane->capture()));
     pane->send_keys({"e"});
