@@ -9,10 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/pane_checks.h"
+#include "support/printer_reads.h"
+#include "support/pty_device.h"
 #include "support/tmux_session.h"
 
 namespace qv {
@@ -43,6 +51,60 @@ TEST_P(EndingSignal, GivesTheTerminalBackAndEndsByTheSignal)
     expect_terminal_given_back(*pane);
     const auto lines = pane->capture();
     EXPECT_TRUE(test::shows_menu(lines)) << "what was drawn stays\n" << joined(lines);
+}
+
+// Ctrl+Break, which a terminal cannot send: at the menu it is no key.
+TEST(InterruptSignal, AtTheMenuIsNoKeyAndTheMenuGoesOn)
+{
+    test::PtyDevice printer;
+    const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", printer.slave_path()}});
+    const auto pid = pane->program_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGINT), 0);
+    EXPECT_EQ(pane->wait_for_exit(std::chrono::milliseconds(300)), std::nullopt) << "it goes on";
+    const auto lines = pane->capture();
+    EXPECT_TRUE(test::shows_menu(lines)) << joined(lines);
+    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(50)), "");
+
+    pane->send_keys({"e"});
+    EXPECT_EQ(test::read_at_least(printer, 7), "\x1b&l0O\r\n");
+}
+
+// User and system processor time of a process so far, in clock ticks.
+long processor_ticks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // After the command name in parentheses: the state, then utime and
+    // stime as the 12th and 13th fields.
+    const auto name_end = text.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int index = 1; index <= 13 && fields >> field; ++index) {
+        if (index == 12)
+            utime = std::stol(field);
+        if (index == 13)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// A busy loop for a key would take about every tick of the wait.
+TEST(WaitingForAKey, TakesNoProcessorTime)
+{
+    const auto pane = test::start_quorvantelle();
+    const auto pid = pane->program_pid();
+    ASSERT_TRUE(pid);
+    const long before = processor_ticks(*pid);
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long after = processor_ticks(*pid);
+    EXPECT_LE(after - before, 3) << "ticks in 300 ms, " << ::sysconf(_SC_CLK_TCK) << " ticks a second";
+    EXPECT_TRUE(test::shows_menu(pane->capture())) << "still waiting at the menu";
 }
 
 // (A suspend by SIGTSTP gives the terminal back while stopped; the pane's
