@@ -56,6 +56,8 @@ struct WayOut {
     int signal = 0;                      // sent to the program from outside
     bool reports_failure = false;        // a failure report waits for a key
     int status = 0;                      // the shell's $?
+    std::string shown_after = {};        // on the screen once it has ended
+    bool menu_kept = false;              // the menu's top row left as it was
 };
 
 std::ostream& operator<<(std::ostream& out, const WayOut& way) { return out << way.name; }
@@ -78,16 +80,25 @@ bool is_crash(int signal_number)
 const WayOut kWaysOut[] = {
     {.name = "EscAtTheMenu", .keys = {"Escape"}},
     {.name = "EndOfInputAtTheMenu", .piped = "E"},
-    {.name = "EndOfInputInsideAnAnswer", .piped = "I12", .status = 62},
-    {.name = "CtrlCInsideAnAnswer", .typed = "K12", .keys = {"C-c"}},
-    {.name = "CtrlCInsideARedirectedAnswer", .piped = "K12\\003"},
-    {.name = "InterruptSignalInsideAnAnswer", .typed = "K12", .shown = "Top Margin (Line):12", .signal = SIGINT},
-    {.name = "DeviceUnavailable", .printer = Printer::Missing, .typed = "E", .reports_failure = true, .status = 68},
-    {.name = "DeviceTimeout", .printer = Printer::NeverReads, .typed = "E", .reports_failure = true, .status = 24},
-    {.name = "OutOfPaper", .printer = Printer::OutOfPaper, .typed = "E", .reports_failure = true, .status = 27},
-    {.name = "OutOfPaperWithRedirectedInput", .printer = Printer::OutOfPaper, .piped = "E", .status = 27},
+    {.name = "EndOfInputInsideAnAnswer", .piped = "I12", .status = 62,
+     .shown_after = "Input past end of file in module QUORVANT at address 1000:0348"},
+    // Break: "*Break*" where the cursor stood, the menu and the answer so far left as they were.
+    {.name = "CtrlCInsideAnAnswer", .typed = "K12", .keys = {"C-c"}, .shown_after = "Top Margin (Line):12*Break*",
+     .menu_kept = true},
+    {.name = "CtrlCInsideARedirectedAnswer", .piped = "K12\\003", .shown_after = "Top Margin (Line):12*Break*",
+     .menu_kept = true},
+    {.name = "InterruptSignalInsideAnAnswer", .typed = "K12", .shown = "Top Margin (Line):12", .signal = SIGINT,
+     .shown_after = "Top Margin (Line):12*Break*", .menu_kept = true},
+    {.name = "DeviceUnavailable", .printer = Printer::Missing, .typed = "E", .reports_failure = true, .status = 68,
+     .shown_after = "Device unavailable in module QUORVANT at address 1000:02B6"},
+    {.name = "DeviceTimeout", .printer = Printer::NeverReads, .typed = "E", .reports_failure = true, .status = 24,
+     .shown_after = "Device timeout in module QUORVANT at address 1000:02B6"},
+    {.name = "OutOfPaper", .printer = Printer::OutOfPaper, .typed = "E", .reports_failure = true, .status = 27,
+     .shown_after = "Out of paper in module QUORVANT at address 1000:02B6"},
+    {.name = "OutOfPaperWithRedirectedInput", .printer = Printer::OutOfPaper, .piped = "E", .status = 27,
+     .shown_after = "Out of paper in module QUORVANT at address 1000:02B6"},
     {.name = "OverflowOfTheLineSpacing", .typed = "149151.5", .keys = {"Enter"}, .reports_failure = true,
-     .status = 6},
+     .status = 6, .shown_after = "Overflow in module QUORVANT at address 1000:03D2"},
     {.name = "SigtermInsideAnAnswerInserting", .typed = "I5", .keys = {"IC"}, .shown = "Left Margin (Column):5",
      .signal = SIGTERM, .status = by_signal(SIGTERM)},
     {.name = "SighupInsideAnAnswerInserting", .typed = "I5", .keys = {"IC"}, .shown = "Left Margin (Column):5",
@@ -167,6 +178,14 @@ TEST_P(WaysOut, GiveTheTerminalBack)
     const auto status = pane->wait_for_exit();
     ASSERT_TRUE(status) << "still running\n" << joined(pane->capture());
     EXPECT_EQ(*status, way.status);
+    const std::vector<std::string> lines = pane->capture();
+    if (!way.shown_after.empty()) {
+        EXPECT_TRUE(shows_text(lines, way.shown_after)) << joined(lines);
+    }
+    if (way.menu_kept) {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], test::expected_menu_rows()[0]) << joined(lines);
+    }
     EXPECT_FALSE(pane->modes_before().empty());
     EXPECT_EQ(pane->modes_after(), pane->modes_before());
     EXPECT_EQ(pane->display("#{cursor_flag} #{wrap_flag} #{insert_flag} #{keypad_cursor_flag} #{keypad_flag} "
