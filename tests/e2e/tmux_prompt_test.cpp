@@ -40,6 +40,7 @@ TEST_F(PromptOnTerminal, DuplexQuestionStandsOnThePromptRowWithTheCursorHidden)
     EXPECT_EQ(lines[22].substr(4, 31), "(L)ong or (Short) Edge Binding?");  // after "║ "
     EXPECT_EQ(lines[23], test::expected_menu_rows()[23]);  // nothing scrolled
     EXPECT_EQ(pane->display("#{cursor_flag}"), "0");
+    EXPECT_EQ(pane->display("#{cursor_x} #{cursor_y}"), "0 23") << "row 24, column 1";
 
     pane->send_text("s");
     ASSERT_TRUE(wait_until([](const Lines& lines) { return lines[22] == test::expected_menu_rows()[22]; }));
