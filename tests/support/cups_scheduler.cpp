@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/host_calls.h"
 #include "support/process.h"
 
 namespace qv::test {
@@ -47,14 +47,6 @@ void write_file(const std::string& path, const std::string& text)
     out << text;
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Where the scheduler keeps its files: all of it inside the directory.
@@ -117,30 +109,26 @@ std::vector<std::string> lines_of(const std::string& text)
 
 }  // namespace
 
+// A short fixed folder: a local socket's path has room for 107 bytes.
 CupsScheduler::CupsScheduler()
+    : directory_("/tmp", "quorvantelle-cups"), socket_path_(directory_.path() + "/cups.sock")
 {
-    // A short fixed folder: a local socket's path has room for 107 bytes.
-    std::string pattern = "/tmp/quorvantelle-cups.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    directory_ = pattern;
-    socket_path_ = directory_ + "/cups.sock";
     try {
         // The backends run as the scheduler's unprivileged user, and must
         // reach the spool below.
-        ::chmod(directory_.c_str(), 0755);
+        ::chmod(directory_.path().c_str(), 0755);
         for (const char* folder : {"etc", "spool", "spool/tmp", "cache", "state", "log"})
-            fs::create_directories(directory_ + "/" + folder);
-        write_file(directory_ + "/etc/cups-files.conf", files_configuration(directory_));
-        write_file(directory_ + "/etc/cupsd.conf", scheduler_configuration(socket_path_));
+            fs::create_directories(directory_.path() + "/" + folder);
+        write_file(directory_.path() + "/etc/cups-files.conf", files_configuration(directory_.path()));
+        write_file(directory_.path() + "/etc/cupsd.conf", scheduler_configuration(socket_path_));
 
         const std::string cupsd = cups_program("cupsd");
-        const std::string output = directory_ + "/log/cupsd.out";
-        const std::string configuration = directory_ + "/etc/cupsd.conf";
-        const std::string files = directory_ + "/etc/cups-files.conf";
+        const std::string output = directory_.path() + "/log/cupsd.out";
+        const std::string configuration = directory_.path() + "/etc/cupsd.conf";
+        const std::string files = directory_.path() + "/etc/cups-files.conf";
         pid_ = ::fork();
         if (pid_ < 0)
-            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+            host_failed("fork");
         if (pid_ == 0) {
             // A process group of its own, so that stopping it takes its
             // backends too; its output goes to a log of its own.
@@ -192,16 +180,11 @@ void CupsScheduler::stop() noexcept
             ::waitpid(pid_, &status, 0);
         pid_ = -1;
     }
-    if (!directory_.empty()) {
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-        directory_.clear();
-    }
 }
 
 std::vector<std::pair<std::string, std::string>> CupsScheduler::client_environment() const
 {
-    return {{"CUPS_SERVER", socket_path_}, {"HOME", directory_}};
+    return {{"CUPS_SERVER", socket_path_}, {"HOME", directory_.path()}};
 }
 
 std::string CupsScheduler::run_tool(const std::string& tool, const std::vector<std::string>& arguments) const
@@ -241,7 +224,7 @@ std::vector<std::string> CupsScheduler::pending_jobs(const std::string& queue) c
 
 std::string CupsScheduler::error_log() const
 {
-    return directory_.empty() ? std::string() : read_file(directory_ + "/log/error_log");
+    return read_file(directory_.path() + "/log/error_log");
 }
 
 }  // namespace qv::test

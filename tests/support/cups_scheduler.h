@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/host_calls.h"
+
 namespace qv::test {
 
 class CupsScheduler {
@@ -48,7 +50,8 @@ public:
 private:
     void stop() noexcept;
 
-    std::string directory_;
+    // All of the scheduler's files, removed once it has stopped.
+    TempDirectory directory_;
     std::string socket_path_;
     pid_t pid_ = -1;
 };

@@ -6,23 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
 #include <utility>
 
+#include "support/host_calls.h"
 #include "support/pty_device.h"
 
 namespace qv::test {
-
-namespace {
-
-[[noreturn]] void host_failed(const std::string& what)
-{
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-}  // namespace
 
 DrainedPty::DrainedPty(int columns, int rows)
 {

@@ -6,14 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/host_calls.h"
+
 namespace qv::test {
 
 class NotADeviceDirectory {
 public:
     NotADeviceDirectory();
-    ~NotADeviceDirectory();
-    NotADeviceDirectory(const NotADeviceDirectory&) = delete;
-    NotADeviceDirectory& operator=(const NotADeviceDirectory&) = delete;
 
     const std::filesystem::path& directory() const { return directory_; }
     // A regular file, far in the past, so any write or touch shows.
@@ -24,6 +23,7 @@ public:
     bool holds_only_the_old_file() const;
 
 private:
+    TempDirectory temporary_;
     std::filesystem::path directory_;
     std::filesystem::path old_file_;
 };

@@ -1,4 +1,5 @@
 #include "support/process.h"
+#include "support/host_calls.h"
 #include "support/safe_ports.h"
 #include "support/sanitizer_report.h"
 
@@ -10,9 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +23,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-[[noreturn]] void host_failed(const std::string& what)
-{
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
 
 struct Pipe {
     int read = -1;

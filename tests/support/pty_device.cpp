@@ -10,19 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
+#include "support/host_calls.h"
+
 namespace qv::test {
-
-namespace {
-
-[[noreturn]] void host_failed(const std::string& what)
-{
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-}  // namespace
 
 RawPty open_raw_pty()
 {

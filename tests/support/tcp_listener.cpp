@@ -7,17 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
+
+#include "support/host_calls.h"
 
 namespace qv::test {
 
 namespace {
-
-[[noreturn]] void host_failed(const std::string& what)
-{
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
 
 // A loopback address of the family with the port, 0 for any.
 sockaddr_storage loopback(int family, std::uint16_t port, socklen_t& size)

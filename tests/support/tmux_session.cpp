@@ -1,4 +1,5 @@
 #include "support/tmux_session.h"
+#include "support/host_calls.h"
 #include "support/safe_ports.h"
 #include "support/sanitizer_report.h"
 
@@ -39,14 +40,6 @@ std::string quoted(const std::string& text)
             out += c;
     }
     return out + "'";
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Output {
@@ -210,13 +203,8 @@ PaneScreen parse_pane_capture(const std::string& capture)
 }
 
 TmuxSession::TmuxSession(const PaneRun& run)
-    : socket_(unique_socket_name()), sanitizer_report_expected_(run.sanitizer_report_expected)
+    : socket_(unique_socket_name()), directory_("qv-pane"), sanitizer_report_expected_(run.sanitizer_report_expected)
 {
-    std::string pattern = (fs::temp_directory_path() / "qv-pane-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    directory_ = pattern;
-
     // The program runs under an inner shell that writes its own pid and
     // then becomes the program, so the pid is the program's.
     std::string command = "exec env";
@@ -262,8 +250,6 @@ TmuxSession::~TmuxSession()
         tmux({"kill-server"}, false);
     } catch (...) {
     }
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& arguments, bool must_succeed) const
@@ -278,7 +264,7 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments, bool mu
 
 std::string TmuxSession::target() const { return "qv:0.0"; }
 
-std::string TmuxSession::file(const std::string& name) const { return directory_ + "/" + name; }
+std::string TmuxSession::file(const std::string& name) const { return directory_.path() + "/" + name; }
 
 void TmuxSession::send_keys(const std::vector<std::string>& keys) const
 {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/host_calls.h"
+
 namespace qv::test {
 
 // One cell of a captured pane. Colours are terminal colour numbers (0 to 7,
@@ -99,7 +101,8 @@ private:
     std::string file(const std::string& name) const;
 
     std::string socket_;
-    std::string directory_;
+    // Holds the pane's script and what the pane's shell records.
+    TempDirectory directory_;
     bool sanitizer_report_expected_ = false;
 };
 
