@@ -75,37 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Esc ends the program: the keys after it are never read.
         KeyCase{"E" + kEsc + "A", "\x1B" "&l0O\r\n"}));
 
-const std::string kTypeface = "\x1B" "(8U" "\x1B" "(s1p";
-
-INSTANTIATE_TEST_SUITE_P(
-    AnsweredKeys, KeysThatPrint,
-    ::testing::Values(
-        KeyCase{"Hl", "\x1B" "&l1S\r\n"},
-        KeyCase{"Hs", "\x1B" "&l2S\r\n"},
-        KeyCase{"HS", "\x1B" "&l2S\r\n"},
-        // Esc answers the duplex question with neither edge; it does not end the program.
-        KeyCase{"H" + kEsc + "E", "\x1B" "&l0O\r\n"},
-        // F1 (";") as the answer: nothing sent, no page eject.
-        KeyCase{"H;E", "\x1B" "&l0O\r\n"},
-        KeyCase{"I10\r", "\x1B" "&a10L\r\n"},
-        KeyCase{"J80\r", "\x1B" "&a80M\r\n"},
-        KeyCase{"K3\r", "\x1B" "&l3E\r\n"},
-        KeyCase{"L66\r", "\x1B" "&l66P\r\n"},
-        KeyCase{"R32767\r", "\x1B" "&l32767X\r\n"},
-        KeyCase{"l12.5\r", "\x1B" "&l12P\r\n"},
-        KeyCase{"r13.5\r", "\x1B" "&l14X\r\n"},
-        // Refused answers are asked again; only the accepted one is sent.
-        KeyCase{"Iabc\r7\r", "\x1B" "&a7L\r\n"},
-        KeyCase{"K99999\r12.5%\r2\r", "\x1B" "&l2E\r\n"},
-        KeyCase{"112\r", kTypeface + "12v0s0b4101T" "\x1B" "&l9C\r\n"},
-        KeyCase{"210\r", kTypeface + "10v0s3b4101T" "\x1B" "&l7C\r\n"},
-        KeyCase{"310.5\r", kTypeface + "10.5v1s0b4101T" "\x1B" "&l7C\r\n"},
-        KeyCase{"411.5\r", kTypeface + "11.5v1s3b4101T" "\x1B" "&l9C\r\n"},
-        KeyCase{"524\r", kTypeface + "24v0s0b4148T" "\x1B" "&l17C\r\n"},
-        KeyCase{"60.25\r", kTypeface + ".25v0s3b4148T" "\x1B" "&l1C\r\n"},
-        KeyCase{"7.6\r", kTypeface + ".6v1s0b4148T" "\x1B" "&l1C\r\n"},
-        KeyCase{"8999.75\r", kTypeface + "999.75v1s3b4148T" "\x1B" "&l667C\r\n"},
-        KeyCase{"149151.49609375\r", kTypeface + "49151.5v0s0b4101T" "\x1B" "&l32767C\r\n"}));
+INSTANTIATE_TEST_SUITE_P(AnsweredKeys, KeysThatPrint,
+                         ::testing::ValuesIn(test::ending_with(test::answered_key_commands(), kLineEnd)));
 
 class KeysThatPrintNothing : public PrinterOnPty, public ::testing::WithParamInterface<std::string> {};
 

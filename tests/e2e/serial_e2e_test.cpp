@@ -74,17 +74,16 @@ TEST_P(KeysOnASerialPort, CommandEndsWithACarriageReturnAlone)
 INSTANTIATE_TEST_SUITE_P(FixedCommands, KeysOnASerialPort,
                          ::testing::ValuesIn(test::ending_with(test::fixed_key_commands(), "\r")));
 
+INSTANTIATE_TEST_SUITE_P(AnsweredKeys, KeysOnASerialPort,
+                         ::testing::ValuesIn(test::ending_with(test::answered_key_commands(), "\r")));
+
 INSTANTIATE_TEST_SUITE_P(
-    TestPrintAndAnsweredKeys, KeysOnASerialPort,
+    TestPrint, KeysOnASerialPort,
     ::testing::Values(
         // F1: the test line, 13, then the form feed and 13, with no line feed anywhere.
         KeyCase{";", kTestPrint},
         // Every key opens the port anew.
         KeyCase{"E;a", "\x1B" "&l0O\r" + kTestPrint + "\x1B" "E\r"},
-        KeyCase{"Hl", "\x1B" "&l1S\r"},
-        KeyCase{"I10\r", "\x1B" "&a10L\r"},
-        KeyCase{"R32767\r", "\x1B" "&l32767X\r"},
-        KeyCase{"112\r", "\x1B" "(8U" "\x1B" "(s1p12v0s0b4101T" "\x1B" "&l9C\r"},
         KeyCase{"Z", ""}));
 
 // The line as the device has it while a command is on its way: the port is

@@ -25,7 +25,13 @@ inline void PrintTo(const KeyCase& c, std::ostream* out) { *out << visible(c.key
 // the command it sends before the line end.
 const std::vector<KeyCase>& fixed_key_commands();
 
-// Each case's command followed by the line end.
+// Every menu key that asks (H, I to L, R, 1 to 8) with answers, and the
+// command it sends before the line end: nothing for an answer that sends
+// nothing.
+const std::vector<KeyCase>& answered_key_commands();
+
+// Each case's command followed by the line end; a case that sends nothing
+// sends no line end either.
 std::vector<KeyCase> ending_with(const std::vector<KeyCase>& cases, const std::string& line_end);
 
 // The command of one key of the fixed command table, with the line end.
