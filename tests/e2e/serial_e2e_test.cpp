@@ -7,12 +7,14 @@
 #include <array>
 #include <cctype>
 #include <algorithm>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/expected_commands.h"
+#include "support/not_a_device.h"
 #include "support/process.h"
 #include "support/pty_device.h"
 
@@ -164,17 +166,43 @@ TEST_F(SerialPorts, DeviceHeldByAnotherProgramIsUnavailable)
     EXPECT_EQ(received()[0], "");
 }
 
-TEST_F(SerialPorts, MissingDeviceIsUnavailable)
+enum class NotATerminal { MissingPath, RegularFile, DevNull };
+
+class SerialNotATerminal : public ::testing::TestWithParam<NotATerminal> {
+protected:
+    std::filesystem::path path() const
+    {
+        switch (GetParam()) {
+        case NotATerminal::MissingPath:
+            return paths_.directory() / "ttyS2";
+        case NotATerminal::RegularFile:
+            return paths_.old_file();
+        case NotATerminal::DevNull:
+            break;
+        }
+        return "/dev/null";
+    }
+
+    test::NotADeviceDirectory paths_;
+};
+
+TEST_P(SerialNotATerminal, IsUnavailableAndLeftAsItWas)
 {
-    test::ProcessRun missing;
-    missing.arguments = {"3"};
-    missing.standard_input = "E";
-    missing.environment = {{"QUORVANTELLE_COM3", "/tmp/quorvantelle-no-such-tty"}};
-    const test::ProcessResult result = test::run_quorvantelle(missing);
-    EXPECT_EQ(result.exit_status, 68);
-    EXPECT_NE(result.standard_output.find("\r\nDevice unavailable in module QUORVANT"), std::string::npos)
-        << visible(result.standard_output);
+    test::ProcessRun run;
+    run.arguments = {"3"};
+    run.standard_input = "E;";
+    run.environment = {{"QUORVANTELLE_COM3", path().string()}};
+    test::expect_fatal_report(test::run_quorvantelle(run), 68, "Device unavailable");
+    EXPECT_TRUE(paths_.old_file_untouched());
+    EXPECT_TRUE(paths_.holds_only_the_old_file()) << "nothing created";
 }
+
+INSTANTIATE_TEST_SUITE_P(Device, SerialNotATerminal,
+                         ::testing::Values(NotATerminal::MissingPath, NotATerminal::RegularFile, NotATerminal::DevNull),
+                         [](const auto& info) {
+                             const char* names[] = {"MissingPath", "RegularFile", "DevNull"};
+                             return std::string(names[static_cast<int>(info.param)]);
+                         });
 
 }  // namespace
 }  // namespace qv
