@@ -1,5 +1,6 @@
 #include "support/tmux_session.h"
 #include "support/host_calls.h"
+#include "support/menu_rows.h"
 #include "support/safe_ports.h"
 #include "support/sanitizer_report.h"
 
@@ -158,12 +159,6 @@ void apply_sgr(const std::string& parameters, PaneCell& pen)
 }
 
 }  // namespace
-
-std::string trimmed(const std::string& line)
-{
-    const auto end = line.find_last_not_of(' ');
-    return end == std::string::npos ? std::string{} : line.substr(0, end + 1);
-}
 
 PaneScreen parse_pane_capture(const std::string& capture)
 {
@@ -343,48 +338,6 @@ void TmuxSession::restart() const
     for (const char* name : {"status", "pid", "modes-before", "modes-after"})
         fs::remove(file(name));
     std::ofstream(file("go")).close();
-}
-
-const std::vector<std::string>& expected_menu_rows()
-{
-    static const std::vector<std::string> rows{
-        "╔═════════════════════════Quorvantelle     Version 1.0═════════════════════════╗",
-        "║                                             ║                                ║",
-        "║ A. Reset Printer     C. Enter HP-GL/2 Mode  ║ COURIER:                       ║",
-        "║ B. Enter PCL Mode    D. Initialize HP-GL/2  ║ S. Medium                12cpi ║",
-        "║                                             ║ T. Bold                  12cpi ║",
-        "║ E. Portrait          F. Landscape           ║ U. Medium Italic         12cpi ║",
-        "║                                             ║ V. Medium                10cpi ║",
-        "║ G. Simplex           H. Duplex              ║ W. Bold                  10cpi ║",
-        "║                                             ║ X. Medium Italic         10cpi ║",
-        "║ I. Left Margin       K. Top Margin          ║                                ║",
-        "║ J. Right Margin      L. Page Length         ║ LINE PRINTER:                  ║",
-        "║                                             ║ Y. Medium             16.67cpi ║",
-        "║ M. Six lpi           N. Eight lpi           ║                                ║",
-        "║                                             ║ CG TIMES:                      ║",
-        "║ O. Letter Size       Q. #10 Envelope        ║ 1. Medium     3. Medium Italic ║",
-        "║ P. Legal Size                               ║ 2. Bold       4. Bold Italic   ║",
-        "║                                             ║                                ║",
-        "║ R. Number of Copies                         ║ UNIVERS:                       ║",
-        "║                                             ║ 5. Medium     7. Medium Italic ║",
-        "║ F1 = Print Test      ESC = Exit to DOS      ║ 6. Bold       8. Bold Italic   ║",
-        "║                                             ║                                ║",
-        "╠═══════════════════════════════════╦═════════╩════════════════════════════════╣",
-        "║                                   ║ Set-up utility for PCL 5 laser printers  ║",
-        "╚═══════════════════════════════════╩══════════════════════════════════════════╝",
-    };
-    return rows;
-}
-
-bool shows_menu(const std::vector<std::string>& lines, std::size_t first)
-{
-    const auto& rows = expected_menu_rows();
-    if (lines.size() < first + rows.size())
-        return false;
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        if (trimmed(lines[first + row]) != rows[row])
-            return false;
-    return true;
 }
 
 std::unique_ptr<TmuxSession> start_quorvantelle(std::vector<std::string> arguments,

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "support/host_calls.h"
+// What the panes are checked against.
+#include "support/menu_rows.h"
 
 namespace qv::test {
 
@@ -106,16 +108,7 @@ private:
     bool sanitizer_report_expected_ = false;
 };
 
-// Trailing blanks removed.
-std::string trimmed(const std::string& line);
-
 // The program under test.
-
-// The 24 menu rows in UTF-8, as a UTF-8 terminal shows them.
-const std::vector<std::string>& expected_menu_rows();
-
-// Whether lines first to first + 23 are the menu.
-bool shows_menu(const std::vector<std::string>& lines, std::size_t first = 0);
 
 // The real program in a fresh pane, once it has painted its menu; throws
 // std::runtime_error when it does not.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/cp437.h"
+#include "support/menu_rows.h"
 #include "support/scripted_console.h"
 
 namespace qv {
@@ -27,15 +28,12 @@ std::string attributes(const char* attribute, int count = 80)
 TEST(MenuScreen, RowsAreEightyBytesOfTheFrame)
 {
     const auto& rows = menu_rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
+    const auto& shown = test::expected_menu_rows();
+    ASSERT_EQ(rows.size(), shown.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].size(), 80u) << "row " << i + 1;
-
-    EXPECT_EQ(glyphs(rows[0]),
-              "╔═════════════════════════Quorvantelle     Version 1.0═════════════════════════╗");
-    EXPECT_EQ(glyphs(rows[2]),
-              "║ A. Reset Printer     C. Enter HP-GL/2 Mode  ║ COURIER:                       ║");
-    EXPECT_EQ(glyphs(rows[19]),
-              "║ F1 = Print Test      ESC = Exit to DOS      ║ 6. Bold       8. Bold Italic   ║");
+        EXPECT_EQ(glyphs(rows[i]), shown[i]) << "row " << i + 1;
+    }
     EXPECT_EQ(rows[1], rows[16]);
     EXPECT_EQ(rows[1], rows[20]);
 
