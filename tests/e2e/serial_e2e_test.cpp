@@ -167,6 +167,7 @@ TEST_F(SerialPorts, DeviceHeldByAnotherProgramIsUnavailable)
 }
 
 enum class NotATerminal { MissingPath, RegularFile, DevNull };
+constexpr const char* kNotATerminalNames[] = {"MissingPath", "RegularFile", "DevNull"};
 
 class SerialNotATerminal : public ::testing::TestWithParam<NotATerminal> {
 protected:
@@ -199,10 +200,7 @@ TEST_P(SerialNotATerminal, IsUnavailableAndLeftAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Device, SerialNotATerminal,
                          ::testing::Values(NotATerminal::MissingPath, NotATerminal::RegularFile, NotATerminal::DevNull),
-                         [](const auto& info) {
-                             const char* names[] = {"MissingPath", "RegularFile", "DevNull"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         [](const auto& info) { return std::string(kNotATerminalNames[static_cast<int>(info.param)]); });
 
 }  // namespace
 }  // namespace qv
