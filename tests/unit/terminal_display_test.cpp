@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "host/terminfo_caps.h"
+#include "main/startup_options.h"
 #include "screen/cp437.h"
 #include "screen/menu_screen.h"
 #include "screen/screen_model.h"
+#include "support/scripted_console.h"
 
 namespace qv {
 namespace {
@@ -375,16 +377,14 @@ TerminalCaps terminal(const char* name)
     return caps;
 }
 
-void paint_menu_rows(ScreenModel& model, int foreground, int background)
+// The screen as the program paints its menu, on a console nobody sees.
+ScreenModel painted_menu(ColourPair colours)
 {
-    model.clear();
-    model.set_colour(foreground, background);
-    const auto& rows = menu_rows();
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        model.write_text(rows[row]);
-        if (row + 1 < rows.size())
-            model.new_line();
-    }
+    NullDisplay display;
+    test::ScriptedKeys keys;
+    Console console(display, keys);
+    paint_menu(console, colours);
+    return console.model();
 }
 
 // A renderer and the terminal it draws on.
@@ -459,10 +459,16 @@ INSTANTIATE_TEST_SUITE_P(Terminfo, EveryTerminal,
 
 TEST_P(EveryTerminal, FirstUpdateDrawsTheMenuOverWhatever)
 {
-    for (int monochrome = 0; monochrome < 2; ++monochrome) {
+    for (const ColourPair colours : {kMenuColours, kMonochromeColours}) {
         Mirror mirror(terminal(GetParam()));
-        ScreenModel model;
-        paint_menu_rows(model, monochrome ? 7 : 14, monochrome ? 0 : 1);
+        const ScreenModel model = painted_menu(colours);
+        // The whole menu, in its colours, is there to be drawn.
+        const CellColours menu{static_cast<std::uint8_t>(colours.foreground),
+                               static_cast<std::uint8_t>(colours.background)};
+        for (int row = 1; row <= 24; ++row) {
+            EXPECT_EQ(model.row_text(row), menu_rows()[static_cast<std::size_t>(row - 1)]) << "row " << row;
+            EXPECT_EQ(model.cell(row, 80).colours, menu) << "row " << row;
+        }
         mirror.update(model);
         EXPECT_TRUE(mirror.shows(model));
     }
@@ -513,8 +519,7 @@ TEST_P(EveryTerminal, ScrollOfThePrintAreaIsSentAsAScroll)
 {
     const TerminalCaps caps = terminal(GetParam());
     Mirror mirror(caps);
-    ScreenModel model;
-    paint_menu_rows(model, 14, 1);
+    ScreenModel model = painted_menu(kMenuColours);
     model.move_cursor(25, 1);
     model.write_text("row 25 stays");
     mirror.update(model);
@@ -536,8 +541,7 @@ TEST_P(EveryTerminal, ScrollOfThePrintAreaIsSentAsAScroll)
 TEST_P(EveryTerminal, SecondUpdateSendsOnlyTheChange)
 {
     Mirror mirror(terminal(GetParam()));
-    ScreenModel model;
-    paint_menu_rows(model, 14, 1);
+    ScreenModel model = painted_menu(kMenuColours);
     mirror.update(model);
     EXPECT_EQ(mirror.update(model), "") << "nothing changed, nothing sent";
 
@@ -558,8 +562,7 @@ TEST_P(EveryTerminal, ResizeDrawsEverythingAgain)
 {
     const TerminalCaps caps = terminal(GetParam());
     Mirror mirror(caps);
-    ScreenModel model;
-    paint_menu_rows(model, 14, 1);
+    ScreenModel model = painted_menu(kMenuColours);
     mirror.update(model);
 
     // Smaller: the top-left part that fits, nothing past the edges.
@@ -763,8 +766,7 @@ TEST(TerminalRenderer, InvalidateRedrawsOverAGarbledTerminal)
 {
     const TerminalCaps caps = terminal("xterm-256color");
     Mirror mirror(caps);
-    ScreenModel model;
-    paint_menu_rows(model, 14, 1);
+    ScreenModel model = painted_menu(kMenuColours);
     mirror.update(model);
     mirror.resize({25, 80});  // a fresh terminal full of junk
     mirror.update(model);
