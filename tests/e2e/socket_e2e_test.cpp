@@ -90,6 +90,13 @@ TEST(SocketPrinterFailure, PrinterThatNeverReadsIsTimeoutAndEndsTheProgram)
     EXPECT_EQ(printer.accepted(), 1u);
 }
 
+TEST(SocketPrinterFailure, PrinterThatResetsTheConnectionIsDeviceIoError)
+{
+    test::TcpListener printer(test::TcpListener::Behaviour::Resets);
+    expect_fatal_report(run_on(printer.uri(), "EA"), 57, "Device I/O error");
+    EXPECT_EQ(printer.accepted(), 1u) << "A never went";
+}
+
 TEST(SocketPrinterFailure, MalformedTargetOpensNothingAndShowsNoSecret)
 {
     test::TcpListener printer;

@@ -42,6 +42,7 @@ enum class Printer {
     Missing,          // a path that does not exist
     OutOfPaper,       // /dev/full
     NeverReads,       // a network printer that takes no data
+    Resets,           // a network printer that breaks each connection off
 };
 
 struct WayOut {
@@ -93,6 +94,8 @@ const WayOut kWaysOut[] = {
      .shown_after = "Device unavailable in module QUORVANT at address 1000:02B6"},
     {.name = "DeviceTimeout", .printer = Printer::NeverReads, .typed = "E", .reports_failure = true, .status = 24,
      .shown_after = "Device timeout in module QUORVANT at address 1000:02B6"},
+    {.name = "DeviceIoError", .printer = Printer::Resets, .typed = "E", .reports_failure = true, .status = 57,
+     .shown_after = "Device I/O error in module QUORVANT at address 1000:02B6"},
     {.name = "OutOfPaper", .printer = Printer::OutOfPaper, .typed = "E", .reports_failure = true, .status = 27,
      .shown_after = "Out of paper in module QUORVANT at address 1000:02B6"},
     {.name = "OutOfPaperWithRedirectedInput", .printer = Printer::OutOfPaper, .piped = "E", .status = 27,
@@ -126,7 +129,10 @@ protected:
             run.environment.emplace_back("QUORVANTELLE_LPT1", "/dev/full");
             break;
         case Printer::NeverReads:
-            network_printer_ = std::make_unique<test::TcpListener>(test::TcpListener::Behaviour::NeverReads);
+        case Printer::Resets:
+            network_printer_ = std::make_unique<test::TcpListener>(way.printer == Printer::Resets
+                                                                       ? test::TcpListener::Behaviour::Resets
+                                                                       : test::TcpListener::Behaviour::NeverReads);
             run.environment.emplace_back("QUORVANTELLE_LPT1", network_printer_->uri());
             run.environment.emplace_back("QUORVANTELLE_NET_TIMEOUT", "1");
             break;

@@ -23,6 +23,9 @@ public:
         // Accepts connections and never reads or closes them: a printer
         // that has stopped taking data. Its receive buffers are small.
         NeverReads,
+        // Accepts each connection and resets it at once (RST, not FIN): a
+        // printer that breaks the connection off once it was made.
+        Resets,
     };
 
     // Listens on 127.0.0.1 (AF_INET) or ::1 (AF_INET6), on a port the host
