@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -280,6 +281,18 @@ private:
     int fd_;
 };
 
+// The largest resident set the process has had so far (VmHWM), in KiB;
+// -1 when it cannot be read.
+long peak_resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 class TmuxSoak : public ::testing::Test {
 protected:
     void SetUp() override
@@ -366,6 +379,13 @@ TEST_F(TmuxSoak, RandomKeyPressesNeverCrashOrHangAndEveryRunGivesTheTerminalBack
         if (HasFatalFailure())
             return;
     }
+
+    // The run that took the last keys has not grown without bound.
+    const auto pid = pane_->program_pid();
+    ASSERT_TRUE(pid);
+    const long peak = peak_resident_kib(*pid);
+    ASSERT_GT(peak, 0) << "no VmHWM for the program";
+    EXPECT_LT(peak, kResidentLimitKib) << "KiB at its peak";
 
     // The last run ends by Ctrl+C in an answer or Esc at the menu (the
     // keys may land in a failure report's pause: then again).
