@@ -80,6 +80,15 @@ TEST_P(NotARequest, StartsTheProgram)
     EXPECT_NE(result.standard_output.find(kMenuTitle), std::string::npos) << visible(result.standard_output);
     EXPECT_EQ(result.standard_output.find("Usage:"), std::string::npos);
     EXPECT_EQ(visible(printer.read_all(20ms)), visible("\x1b&l0O\r\n"));
+
+    // Standard output is a pipe: the menu as plain code page 437 bytes,
+    // no terminal codes, every line ended by CR LF.
+    const std::string& text = result.standard_output;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << visible(text);
+    EXPECT_TRUE(text.starts_with("\xC9" + std::string(25, '\xCD') + "Quorvantelle")) << visible(text.substr(0, 40));
+    EXPECT_NE(text.find("\xBB\r\n"), std::string::npos) << visible(text);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a line feed alone at byte " << at;
 }
 
 // None of these has a digit, so LPT1: keeps the keys.
