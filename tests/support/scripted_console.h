@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "port/fatal_error.h"
 #include "port/fatal_report.h"
@@ -65,7 +64,6 @@ public:
     {
         if (script_.empty())
             throw InputEnded{};
-        ++waits_;
         return take();
     }
     // Keys behind a pause have not been typed yet and stay.
@@ -83,7 +81,6 @@ public:
 
     std::size_t remaining() const { return script_.size(); }
     std::size_t discarded() const { return discarded_; }
-    int waits() const { return waits_; }
 
 private:
     struct Scripted {
@@ -103,7 +100,6 @@ private:
     bool redirected_ = false;
     std::size_t keep_after_discard_ = 0;
     std::size_t discarded_ = 0;
-    int waits_ = 0;
 };
 
 // Standard output as the report sees it, kept in a string.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "pcl/numeric_commands.h"
 #include "pcl/typeface_commands.h"
 #include "port/fatal_error.h"
