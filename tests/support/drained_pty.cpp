@@ -21,7 +21,7 @@ DrainedPty::DrainedPty(int columns, int rows)
         errno = error;
         host_failed(what);
     };
-    RawPty pty = open_raw_pty();
+    PtyPair pty = open_raw_pty();
     master_ = pty.master;
     slave_ = pty.slave;
     slave_path_ = std::move(pty.slave_path);

@@ -16,36 +16,49 @@
 
 namespace qv::test {
 
-RawPty open_raw_pty()
+namespace {
+
+// Closes what is open of the pair and reports the call that failed.
+[[noreturn]] void pty_failed(const PtyPair& pty, const std::string& what)
 {
-    RawPty pty;
-    const auto fail = [&pty](const std::string& what) {
-        const int error = errno;
-        for (const int fd : {pty.slave, pty.master})
-            if (fd >= 0)
-                ::close(fd);
-        errno = error;
-        host_failed(what);
-    };
+    const int error = errno;
+    for (const int fd : {pty.slave, pty.master})
+        if (fd >= 0)
+            ::close(fd);
+    errno = error;
+    host_failed(what);
+}
+
+}  // namespace
+
+PtyPair open_pty()
+{
+    PtyPair pty;
     pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (pty.master < 0)
-        fail("posix_openpt");
+        pty_failed(pty, "posix_openpt");
     if (::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0)
-        fail("grantpt");
+        pty_failed(pty, "grantpt");
     char name[128];
     if (::ptsname_r(pty.master, name, sizeof name) != 0)
-        fail("ptsname_r");
+        pty_failed(pty, "ptsname_r");
     pty.slave_path = name;
 
     pty.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (pty.slave < 0)
-        fail("open " + pty.slave_path);
+        pty_failed(pty, "open " + pty.slave_path);
+    return pty;
+}
+
+PtyPair open_raw_pty()
+{
+    PtyPair pty = open_pty();
     termios mode{};
     if (::tcgetattr(pty.slave, &mode) != 0)
-        fail("tcgetattr");
+        pty_failed(pty, "tcgetattr " + pty.slave_path);
     ::cfmakeraw(&mode);
     if (::tcsetattr(pty.slave, TCSANOW, &mode) != 0)
-        fail("tcsetattr");
+        pty_failed(pty, "tcsetattr " + pty.slave_path);
     return pty;
 }
 
@@ -58,7 +71,7 @@ bool same_modes(const termios& a, const termios& b)
 
 PtyDevice::PtyDevice()
 {
-    RawPty pty = open_raw_pty();
+    PtyPair pty = open_raw_pty();
     master_ = pty.master;
     slave_ = pty.slave;
     slave_path_ = std::move(pty.slave_path);

@@ -10,15 +10,19 @@
 
 namespace qv::test {
 
-// Both sides of a new pseudo-terminal, its slave raw: no CR added to LF,
-// no echo, every byte as it is. Throws std::runtime_error, with nothing
-// left open, when the host has no pseudo-terminals.
-struct RawPty {
+// Both sides of a new pseudo-terminal, the caller's to close.
+struct PtyPair {
     int master = -1;
     int slave = -1;
     std::string slave_path;
 };
-RawPty open_raw_pty();
+// The slave in the modes a new terminal starts with: echo, line editing,
+// CR added to LF. Throws std::runtime_error, with nothing left open, when
+// the host has no pseudo-terminals.
+PtyPair open_pty();
+// The slave raw: no CR added to LF, no echo, every byte as it is. Throws
+// as open_pty does.
+PtyPair open_raw_pty();
 
 // Whether two sets of terminal modes are the same in every field a
 // program can set: flags, control characters and line speeds.

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 
 #include "host/terminal_display.h"
@@ -33,15 +31,7 @@ using test::same_modes;
 // types and reads on the master side.
 class Pty {
 public:
-    Pty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        if (slave_ < 0)
-            throw std::runtime_error("cannot open the pseudo-terminal");
-    }
+    Pty() : Pty(test::open_pty()) {}
     ~Pty()
     {
         if (slave_ >= 0)
@@ -91,6 +81,8 @@ public:
     }
 
 private:
+    explicit Pty(const test::PtyPair& pty) : master_(pty.master), slave_(pty.slave) {}
+
     int master_ = -1;
     int slave_ = -1;
 };
