@@ -1,5 +1,6 @@
 #include "support/process.h"
 #include "support/host_calls.h"
+#include "support/pipe.h"
 #include "support/safe_ports.h"
 #include "support/sanitizer_report.h"
 
@@ -23,40 +24,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-
-    Pipe()
-    {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            host_failed("pipe2");
-        read = ends[0];
-        write = ends[1];
-    }
-    ~Pipe()
-    {
-        close_read();
-        close_write();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    void close_read()
-    {
-        if (read >= 0)
-            ::close(read);
-        read = -1;
-    }
-    void close_write()
-    {
-        if (write >= 0)
-            ::close(write);
-        write = -1;
-    }
-};
 
 // The test's environment with the run's variables put over it.
 std::vector<std::string> environment_for(const ProcessRun& run)
@@ -128,10 +95,10 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
         ::sigaction(SIGPIPE, &default_action, nullptr);
         // Away from the test's terminal: the program sees only its pipes.
         ::setsid();
-        const int input_fd = run.standard_input_fd >= 0 ? run.standard_input_fd : input.read;
-        const int output_fd = output_path ? ::open(output_path, O_RDWR | O_NOCTTY) : output.write;
+        const int input_fd = run.standard_input_fd >= 0 ? run.standard_input_fd : input.read_end();
+        const int output_fd = output_path ? ::open(output_path, O_RDWR | O_NOCTTY) : output.write_end();
         if (output_fd < 0 || ::dup2(input_fd, STDIN_FILENO) < 0 || ::dup2(output_fd, STDOUT_FILENO) < 0 ||
-            ::dup2(error.write, STDERR_FILENO) < 0)
+            ::dup2(error.write_end(), STDERR_FILENO) < 0)
             ::_exit(126);
         if (output_path)
             ::close(output_fd);
@@ -141,7 +108,7 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
     input.close_read();
     output.close_write();
     error.close_write();
-    ::fcntl(input.write, F_SETFL, O_NONBLOCK);
+    ::fcntl(input.write_end(), F_SETFL, O_NONBLOCK);
 
     ProcessResult result;
     const auto deadline = steady_clock::now() + run.time_limit;
@@ -151,22 +118,23 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
 
     // Until both output pipes close: standard error stays open as long as
     // the program runs, even when its standard output is no pipe.
-    while (output.read >= 0 || error.read >= 0) {
+    while (output.read_end() >= 0 || error.read_end() >= 0) {
         const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
         if (left <= milliseconds::zero()) {
             result.timed_out = true;
             ::kill(child, SIGKILL);
             break;
         }
-        pollfd entries[3] = {{output.read, POLLIN, 0}, {error.read, POLLIN, 0}, {input.write, POLLOUT, 0}};
+        pollfd entries[3] = {
+            {output.read_end(), POLLIN, 0}, {error.read_end(), POLLIN, 0}, {input.write_end(), POLLOUT, 0}};
         if (::poll(entries, 3, static_cast<int>(left.count())) < 0) {
             if (errno == EINTR)
                 continue;
             host_failed("poll");
         }
-        if (input.write >= 0 && entries[2].revents) {
+        if (input.write_end() >= 0 && entries[2].revents) {
             const std::string_view rest = std::string_view(run.standard_input).substr(written);
-            const ssize_t put = ::write(input.write, rest.data(), rest.size());
+            const ssize_t put = ::write(input.write_end(), rest.data(), rest.size());
             if (put > 0)
                 written += static_cast<std::size_t>(put);
             // EPIPE: the program has stopped reading, which is its right.
@@ -174,10 +142,10 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
                 input.close_write();
         }
         const auto take = [](Pipe& pipe, short revents, std::string& into) {
-            if (pipe.read < 0 || !revents)
+            if (pipe.read_end() < 0 || !revents)
                 return;
             char chunk[4096];
-            const ssize_t got = ::read(pipe.read, chunk, sizeof chunk);
+            const ssize_t got = ::read(pipe.read_end(), chunk, sizeof chunk);
             if (got > 0)
                 into.append(chunk, static_cast<std::size_t>(got));
             else if (got == 0 || (errno != EAGAIN && errno != EINTR))

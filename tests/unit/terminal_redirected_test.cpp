@@ -1,14 +1,11 @@
 // Standard input and output that are no terminal: each input byte is one
 // key, and the screen goes out as plain bytes with CR LF line ends.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "host/byte_keys.h"
@@ -17,56 +14,12 @@
 #include "port/fatal_error.h"
 #include "screen/console.h"
 #include "screen/menu_screen.h"
+#include "support/pipe.h"
 
 namespace qv {
 namespace {
 
-class Pipe {
-public:
-    Pipe()
-    {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
-        read_ = ends[0];
-        write_ = ends[1];
-    }
-    ~Pipe()
-    {
-        close_write();
-        if (read_ >= 0)
-            ::close(read_);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    int read_end() const { return read_; }
-    int write_end() const { return write_; }
-    void put(std::string_view bytes) const { ASSERT_EQ(::write(write_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-    void close_write()
-    {
-        if (write_ >= 0)
-            ::close(write_);
-        write_ = -1;
-    }
-    std::string take() const
-    {
-        std::string bytes;
-        pollfd readable{read_, POLLIN, 0};
-        while (::poll(&readable, 1, 0) > 0) {
-            char buffer[4096];
-            const ssize_t got = ::read(read_, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-
-private:
-    int read_ = -1;
-    int write_ = -1;
-};
+using test::Pipe;
 
 class ByteKeysOnPipe : public ::testing::Test {
 protected:
