@@ -1,6 +1,8 @@
 #include "support/host_calls.h"
 
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,20 @@ std::string read_file(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string read_until_quiet(int fd, std::chrono::milliseconds quiet)
+{
+    std::string bytes;
+    pollfd readable{fd, POLLIN, 0};
+    while (::poll(&readable, 1, static_cast<int>(quiet.count())) > 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
 }
 
 TempDirectory::TempDirectory(std::string_view prefix) : TempDirectory(fs::temp_directory_path().string(), prefix)

@@ -3,6 +3,7 @@
 // test is done with it.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace qv::test {
 
 // The whole of a file; nothing when it cannot be read.
 std::string read_file(const std::string& path);
+
+// What can be read from fd until nothing more comes for `quiet` (zero:
+// only what is there now) or the other side has closed.
+std::string read_until_quiet(int fd, std::chrono::milliseconds quiet);
 
 // A new directory of its own, removed with all it holds on destruction.
 class TempDirectory {

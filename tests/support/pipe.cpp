@@ -1,7 +1,6 @@
 #include "support/pipe.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -44,18 +43,6 @@ void Pipe::put(std::string_view bytes) const
     ASSERT_EQ(::write(write_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-std::string Pipe::take() const
-{
-    std::string bytes;
-    pollfd readable{read_, POLLIN, 0};
-    while (::poll(&readable, 1, 0) > 0) {
-        char buffer[4096];
-        const ssize_t got = ::read(read_, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
+std::string Pipe::take() const { return read_until_quiet(read_, std::chrono::milliseconds(0)); }
 
 }  // namespace qv::test

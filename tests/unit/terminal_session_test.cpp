@@ -20,6 +20,7 @@
 #include "host/terminal_keys.h"
 #include "host/terminfo_caps.h"
 #include "port/fatal_error.h"
+#include "support/host_calls.h"
 #include "support/pty_device.h"
 
 namespace qv {
@@ -52,19 +53,7 @@ public:
 
     // What the program has sent to the terminal, once nothing more comes
     // for a short while.
-    std::string output() const
-    {
-        std::string bytes;
-        pollfd readable{master_, POLLIN, 0};
-        while (::poll(&readable, 1, 50) > 0) {
-            char buffer[512];
-            const ssize_t got = ::read(master_, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
+    std::string output() const { return test::read_until_quiet(master_, std::chrono::milliseconds(50)); }
 
     // Waits until typed bytes have reached the slave side.
     void wait_typed() const
