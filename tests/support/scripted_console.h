@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "main/menu_loop.h"
 #include "port/fatal_error.h"
 #include "port/fatal_report.h"
 #include "port/open_port.h"
@@ -143,6 +144,17 @@ private:
     std::optional<std::size_t> fail_after_;
     ErrorCode fail_code_ = ErrorCode::DeviceIoError;
     std::optional<ErrorCode> open_failure_;
+};
+
+// The whole program on a console of scripted keys and recording ports.
+struct ScriptedProgram {
+    int run(std::string_view command_line = "") { return run_program(console, ports, output, command_line); }
+
+    NullDisplay display;
+    ScriptedKeys keys;
+    Console console{display, keys};
+    RecordingPorts ports;
+    RecordedOutput output;
 };
 
 }  // namespace qv::test

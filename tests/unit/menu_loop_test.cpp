@@ -14,20 +14,7 @@ using test::ScriptedKeys;
 
 const std::string kEsc = "\x1B";
 
-// The program run on a console with scripted keys and recording ports.
-class MenuLoop : public testing::Test {
-protected:
-    int run(std::string_view command_line = "")
-    {
-        return run_program(console, ports, output, command_line);
-    }
-
-    NullDisplay display;
-    ScriptedKeys keys;
-    Console console{display, keys};
-    RecordingPorts ports;
-    RecordedOutput output;
-};
+class MenuLoop : public testing::Test, protected test::ScriptedProgram {};
 
 TEST_F(MenuLoop, EachCommandKeySendsItsCommandWithTheLineEnd)
 {

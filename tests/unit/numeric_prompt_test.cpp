@@ -91,14 +91,13 @@ TEST_F(PromptAtMenu, RealPromptReturnsSinglePrecision)
     EXPECT_EQ(prompt_real(console, "Point Size:"), 0.1f);
 }
 
-TEST(PromptThroughTheMenu, RepeatedPromptLeavesItsFirstTwoLettersAfterBlanking)
+// The prompt reached through a menu key of the whole program.
+class PromptThroughTheMenu : public testing::Test, protected test::ScriptedProgram {};
+
+TEST_F(PromptThroughTheMenu, RepeatedPromptLeavesItsFirstTwoLettersAfterBlanking)
 {
-    NullDisplay display;
-    ScriptedKeys keys("Iabc\r5\r");
-    Console console(display, keys);
-    test::RecordingPorts ports;
-    test::RecordedOutput output;
-    EXPECT_EQ(run_program(console, ports, output, ""), 0);
+    keys.type("Iabc\r5\r");
+    EXPECT_EQ(run(), 0);
     ASSERT_EQ(ports.openings.size(), 1u);
     EXPECT_EQ(ports.openings[0].bytes, "\x1B&a5L\r\n");
     EXPECT_EQ(console.model().scroll_count(), 3u);
@@ -106,40 +105,28 @@ TEST(PromptThroughTheMenu, RepeatedPromptLeavesItsFirstTwoLettersAfterBlanking)
     EXPECT_EQ(console.model().row_text(22), padded("Redo from start"));
 }
 
-TEST(PromptThroughTheMenu, EndOfInputInsideAPromptIsInputPastEndOfFile)
+TEST_F(PromptThroughTheMenu, EndOfInputInsideAPromptIsInputPastEndOfFile)
 {
-    NullDisplay display;
-    ScriptedKeys keys("I12");
-    Console console(display, keys);
-    test::RecordingPorts ports;
-    test::RecordedOutput output;
-    EXPECT_EQ(run_program(console, ports, output, ""), 62);
+    keys.type("I12");
+    EXPECT_EQ(run(), 62);
     EXPECT_EQ(output.text, "\r\nInput past end of file in module QUORVANT at address 1000:0348\r\n");
     EXPECT_TRUE(ports.openings.empty());
 }
 
-TEST(PromptThroughTheMenu, BreakEndsTheRunWithStatusZeroAndTheMenuKept)
+TEST_F(PromptThroughTheMenu, BreakEndsTheRunWithStatusZeroAndTheMenuKept)
 {
-    NullDisplay display;
-    ScriptedKeys keys("K12\x03");
-    Console console(display, keys);
-    test::RecordingPorts ports;
-    test::RecordedOutput output;
-    EXPECT_EQ(run_program(console, ports, output, ""), 0);
+    keys.type("K12\x03");
+    EXPECT_EQ(run(), 0);
     EXPECT_TRUE(ports.openings.empty());
     EXPECT_EQ(output.text, "");
     EXPECT_EQ(console.model().row_text(23).substr(2, 27), "Top Margin (Line):12*Break*");
     EXPECT_EQ(console.model().row_text(1), menu_rows()[0]);
 }
 
-TEST(PromptThroughTheMenu, TypefaceOverflowIsReportedWithStatusSix)
+TEST_F(PromptThroughTheMenu, TypefaceOverflowIsReportedWithStatusSix)
 {
-    NullDisplay display;
-    ScriptedKeys keys("149151.5\r");
-    Console console(display, keys);
-    test::RecordingPorts ports;
-    test::RecordedOutput output;
-    EXPECT_EQ(run_program(console, ports, output, ""), 6);
+    keys.type("149151.5\r");
+    EXPECT_EQ(run(), 6);
     EXPECT_TRUE(ports.openings.empty());
     EXPECT_EQ(output.text, "\r\nOverflow in module QUORVANT at address 1000:03D2\r\n");
 }
