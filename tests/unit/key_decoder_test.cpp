@@ -401,7 +401,8 @@ TEST(KeyDecoder, TerminfoCapabilitiesAgreeWithTheBuiltInTables)
         for (const auto& [capability, text] : *strings) {
             SCOPED_TRACE(capability);
             const auto cap = std::find_if(caps.begin(), caps.end(),
-                                          [&](const TerminfoKey& k) { return k.capability == capability; });
+                                          // clang 14 cannot capture a structured binding; an init-capture can.
+                                          [&name = capability](const TerminfoKey& k) { return k.capability == name; });
             ASSERT_NE(cap, caps.end());
             KeyDecoder decoder(config_for(term));
             decoder.feed(text, milliseconds(0));

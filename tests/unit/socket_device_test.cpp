@@ -42,7 +42,9 @@ TEST(SocketDevice, NamesThatDoNotResolveGiveTheirFailure)
     for (const auto& [answer, code] : cases) {
         SCOPED_TRACE(answer);
         expect_port_failure(
-            fatal_error_from([&] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(answer)); }), code);
+            // clang 14 cannot capture a structured binding; an init-capture can.
+            fatal_error_from([failure = answer] { SocketDevice("printer.invalid", 9100, kShortLimits, answering(failure)); }),
+            code);
     }
 }
 
