@@ -64,7 +64,7 @@ constexpr std::array<TerminalKey, 12> kRealisticKeys{{
     {"\033[1;5D", 115}, {"\033[4~", 79}, {"\033[Z", 15}, {"\033[2~", 82},
 }};
 
-constexpr std::array<const char*, 4> kTerms{"xterm-256color", "linux", "rxvt-unicode-256color", "screen"};
+constexpr std::array<const char*, 4> kTerms{"xterm-256color", "linux", "rxvt-unicode-256color", "st-256color"};
 constexpr std::array<int, 4> kEscapeDelays{0, 1, 25, 100};
 
 std::string describe(const KeyPress& key)

@@ -15,16 +15,37 @@ constexpr char kEsc = '\033';
 // grows past it is garbage.
 constexpr std::size_t kMaxHeld = 32;
 
-// xterm's modifier parameter is 1 plus these bits.
-enum Modifier : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
+// xterm's modifier parameter is 1 plus a set of these bits.
+enum class Modifier : unsigned { Shift = 1, Alt = 2, Ctrl = 4, Meta = 8 };
 
-enum class Key : std::uint8_t {
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    home, end, insert, del, page_up, page_down, up, down, right, left,
-    back_tab, centre,
+class Modifiers {
+public:
+    constexpr Modifiers() = default;
+    constexpr Modifiers(Modifier modifier) : bits_(static_cast<unsigned>(modifier)) {}
+    static constexpr Modifiers from_bits(unsigned bits)
+    {
+        Modifiers modifiers;
+        modifiers.bits_ = bits & 15;
+        return modifiers;
+    }
+    constexpr bool has(Modifier modifier) const { return (bits_ & static_cast<unsigned>(modifier)) != 0; }
+    constexpr bool none() const { return bits_ == 0; }
+    constexpr unsigned bits() const { return bits_; }
+
+private:
+    unsigned bits_ = 0;
 };
 
-Key function_key(int index) { return static_cast<Key>(static_cast<int>(Key::f1) + index); }
+constexpr Modifiers operator|(Modifiers a, Modifiers b) { return Modifiers::from_bits(a.bits() | b.bits()); }
+constexpr Modifiers operator|(Modifier a, Modifier b) { return Modifiers(a) | Modifiers(b); }
+
+enum class Key : std::uint8_t {
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Home, End, Insert, Delete, PageUp, PageDown, Up, Down, Right, Left,
+    BackTab, Centre,
+};
+
+Key function_key(int index) { return static_cast<Key>(static_cast<int>(Key::F1) + index); }
 
 // PC key codes of a key alone and with Shift, Ctrl or Alt; 0 where the key
 // model has no code and drops the press.
@@ -48,18 +69,18 @@ constexpr std::array<KeyCodes, 24> kKeyCodes{{
     {15, 15, 0, 0},     // Shift+Tab
     {0, 0, 0, 0},       // keypad centre
 }};
-static_assert(kKeyCodes.size() == static_cast<std::size_t>(Key::centre) + 1);
+static_assert(kKeyCodes.size() == static_cast<std::size_t>(Key::Centre) + 1);
 
 // With several modifiers the PC keyboard lets Alt win over Ctrl, and Ctrl
 // over Shift; Meta counts as Alt.
-std::uint8_t pc_code(Key key, unsigned modifiers)
+std::uint8_t pc_code(Key key, Modifiers modifiers)
 {
     const KeyCodes& codes = kKeyCodes[static_cast<std::size_t>(key)];
-    if (modifiers & (kAlt | kMeta))
+    if (modifiers.has(Modifier::Alt) || modifiers.has(Modifier::Meta))
         return codes.alt;
-    if (modifiers & kCtrl)
+    if (modifiers.has(Modifier::Ctrl))
         return codes.ctrl;
-    if (modifiers & kShift)
+    if (modifiers.has(Modifier::Shift))
         return codes.shift;
     return codes.plain;
 }
@@ -80,51 +101,69 @@ std::optional<std::uint8_t> with_alt(const KeyPress& press)
 struct NumberedKey {
     int number;
     Key key;
-    unsigned modifiers;
+    Modifiers modifiers;
 };
 constexpr std::array<NumberedKey, 20> kNumberedKeys{{
-    {1, Key::home, 0}, {2, Key::insert, 0}, {3, Key::del, 0}, {4, Key::end, 0},
-    {5, Key::page_up, 0}, {6, Key::page_down, 0},
-    {7, Key::home, 0}, {8, Key::end, 0},  // rxvt
-    {11, Key::f1, 0}, {12, Key::f2, 0}, {13, Key::f3, 0}, {14, Key::f4, 0}, {15, Key::f5, 0},
-    {17, Key::f6, 0}, {18, Key::f7, 0}, {19, Key::f8, 0}, {20, Key::f9, 0}, {21, Key::f10, 0},
+    {1, Key::Home, {}}, {2, Key::Insert, {}}, {3, Key::Delete, {}}, {4, Key::End, {}},
+    {5, Key::PageUp, {}}, {6, Key::PageDown, {}},
+    {7, Key::Home, {}}, {8, Key::End, {}},  // rxvt
+    {11, Key::F1, {}}, {12, Key::F2, {}}, {13, Key::F3, {}}, {14, Key::F4, {}}, {15, Key::F5, {}},
+    {17, Key::F6, {}}, {18, Key::F7, {}}, {19, Key::F8, {}}, {20, Key::F9, {}}, {21, Key::F10, {}},
     // Also Shift+F1/F2 on rxvt, which has no way to tell them from F11/F12.
-    {23, Key::f11, 0}, {24, Key::f12, 0},
+    {23, Key::F11, {}}, {24, Key::F12, {}},
 }};
 // kbd's keymaps for the Linux console (and its terminfo) give Shift+F1-F8
 // the strings of F13-F20.
 constexpr std::array<NumberedKey, 8> kLinuxShiftedKeys{{
-    {25, Key::f1, kShift}, {26, Key::f2, kShift}, {28, Key::f3, kShift}, {29, Key::f4, kShift},
-    {31, Key::f5, kShift}, {32, Key::f6, kShift}, {33, Key::f7, kShift}, {34, Key::f8, kShift},
+    {25, Key::F1, Modifier::Shift}, {26, Key::F2, Modifier::Shift}, {28, Key::F3, Modifier::Shift}, {29, Key::F4, Modifier::Shift},
+    {31, Key::F5, Modifier::Shift}, {32, Key::F6, Modifier::Shift}, {33, Key::F7, Modifier::Shift}, {34, Key::F8, Modifier::Shift},
 }};
 // rxvt counts Shift+F1 as F11, so these are Shift+F3-F10; the kernel's
 // built-in keymap agrees.
 constexpr std::array<NumberedKey, 8> kRxvtShiftedKeys{{
-    {25, Key::f3, kShift}, {26, Key::f4, kShift}, {28, Key::f5, kShift}, {29, Key::f6, kShift},
-    {31, Key::f7, kShift}, {32, Key::f8, kShift}, {33, Key::f9, kShift}, {34, Key::f10, kShift},
+    {25, Key::F3, Modifier::Shift}, {26, Key::F4, Modifier::Shift}, {28, Key::F5, Modifier::Shift}, {29, Key::F6, Modifier::Shift},
+    {31, Key::F7, Modifier::Shift}, {32, Key::F8, Modifier::Shift}, {33, Key::F9, Modifier::Shift}, {34, Key::F10, Modifier::Shift},
 }};
 
 // CSI 1;m X and SS3 m X: the key by its final byte.
 struct FinalKey {
     char final;
     Key key;
-    unsigned modifiers;
+    Modifiers modifiers;
 };
-constexpr std::array<FinalKey, 17> kCsiFinals{{
-    {'A', Key::up, 0}, {'B', Key::down, 0}, {'C', Key::right, 0}, {'D', Key::left, 0},
-    {'H', Key::home, 0}, {'F', Key::end, 0},
-    {'P', Key::f1, 0}, {'Q', Key::f2, 0}, {'R', Key::f3, 0}, {'S', Key::f4, 0},
-    {'E', Key::centre, 0}, {'G', Key::centre, 0}, {'Z', Key::back_tab, 0},
+constexpr std::array<FinalKey, 13> kCsiFinals{{
+    {'A', Key::Up, {}}, {'B', Key::Down, {}}, {'C', Key::Right, {}}, {'D', Key::Left, {}},
+    {'H', Key::Home, {}}, {'F', Key::End, {}},
+    {'E', Key::Centre, {}}, {'G', Key::Centre, {}}, {'Z', Key::BackTab, {}},
     // rxvt's Shift+arrows
-    {'a', Key::up, kShift}, {'b', Key::down, kShift}, {'c', Key::right, kShift}, {'d', Key::left, kShift},
+    {'a', Key::Up, Modifier::Shift}, {'b', Key::Down, Modifier::Shift}, {'c', Key::Right, Modifier::Shift}, {'d', Key::Left, Modifier::Shift},
 }};
+// F1-F4 with modifiers, CSI 1;m P to CSI 1;m S: only in that form, for
+// the same finals with other parameters are editing functions or reports
+// (st's Delete is CSI P, a cursor position report CSI 12;40 R).
+constexpr std::array<FinalKey, 4> kCsiFunctionFinals{{
+    {'P', Key::F1, {}}, {'Q', Key::F2, {}}, {'R', Key::F3, {}}, {'S', Key::F4, {}},
+}};
+
+// st outside keypad-transmit mode sends for some editing keys the control
+// function they stand for: DCH, SM insert mode, ED.
+struct EditingFunction {
+    std::string_view parameters;
+    char final;
+    Key key;
+    Modifiers modifiers;
+};
+constexpr std::array<EditingFunction, 3> kEditingFunctions{{
+    {"", 'P', Key::Delete, {}}, {"4", 'h', Key::Insert, {}}, {"", 'J', Key::End, Modifier::Ctrl},
+}};
+
 constexpr std::array<FinalKey, 15> kSs3Finals{{
-    {'A', Key::up, 0}, {'B', Key::down, 0}, {'C', Key::right, 0}, {'D', Key::left, 0},
-    {'H', Key::home, 0}, {'F', Key::end, 0},
-    {'P', Key::f1, 0}, {'Q', Key::f2, 0}, {'R', Key::f3, 0}, {'S', Key::f4, 0},
-    {'E', Key::centre, 0},
+    {'A', Key::Up, {}}, {'B', Key::Down, {}}, {'C', Key::Right, {}}, {'D', Key::Left, {}},
+    {'H', Key::Home, {}}, {'F', Key::End, {}},
+    {'P', Key::F1, {}}, {'Q', Key::F2, {}}, {'R', Key::F3, {}}, {'S', Key::F4, {}},
+    {'E', Key::Centre, {}},
     // rxvt's Ctrl+arrows
-    {'a', Key::up, kCtrl}, {'b', Key::down, kCtrl}, {'c', Key::right, kCtrl}, {'d', Key::left, kCtrl},
+    {'a', Key::Up, Modifier::Ctrl}, {'b', Key::Down, Modifier::Ctrl}, {'c', Key::Right, Modifier::Ctrl}, {'d', Key::Left, Modifier::Ctrl},
 }};
 
 // The keypad in application mode still types its characters.
@@ -165,16 +204,16 @@ bool within(char c, int low, int high)
 
 // What the front of the held bytes comes to.
 struct Step {
-    enum Kind { hold, drop, key } kind = hold;
+    enum class Kind { Hold, Drop, Press } kind = Kind::Hold;
     std::size_t length = 0;
     KeyPress press{};
 };
 
 Step held() { return {}; }
-Step dropped(std::size_t length) { return {Step::drop, length, {}}; }
-Step pressed(std::size_t length, KeyPress press) { return {Step::key, length, std::move(press)}; }
+Step dropped(std::size_t length) { return {Step::Kind::Drop, length, {}}; }
+Step pressed(std::size_t length, KeyPress press) { return {Step::Kind::Press, length, std::move(press)}; }
 
-Step key_step(std::size_t length, Key key, unsigned modifiers)
+Step key_step(std::size_t length, Key key, Modifiers modifiers)
 {
     const std::uint8_t code = pc_code(key, modifiers);
     return code != 0 ? pressed(length, KeyPress::extended(code)) : dropped(length);
@@ -205,20 +244,20 @@ std::optional<std::vector<int>> parse_numbers(std::string_view text)
     return numbers;
 }
 
-std::optional<unsigned> xterm_modifiers(int m)
+std::optional<Modifiers> xterm_modifiers(int m)
 {
     if (m == 0)
-        return 0;
+        return Modifiers{};
     if (m < 1 || m > 16)
         return std::nullopt;
-    return static_cast<unsigned>(m - 1);
+    return Modifiers::from_bits(static_cast<unsigned>(m - 1));
 }
 
 // CSI X, CSI 1;m X, and the older CSI m X / SS3 m X.
-std::optional<unsigned> letter_modifiers(const std::vector<int>& numbers)
+std::optional<Modifiers> letter_modifiers(const std::vector<int>& numbers)
 {
     if (numbers.empty())
-        return 0;
+        return Modifiers{};
     if (numbers.size() == 1)
         return xterm_modifiers(numbers[0]);
     if (numbers.size() == 2 && numbers[0] <= 1)
@@ -242,7 +281,7 @@ auto find_final(const Table& table, char final) -> decltype(&*table.begin())
 
 Step numbered_key_step(std::size_t length, const std::vector<int>& numbers, char final, TerminalFamily family)
 {
-    unsigned modifiers = 0;
+    Modifiers modifiers;
     if (final == '~') {
         if (numbers.empty() || numbers.size() > 2)
             return dropped(length);
@@ -253,11 +292,11 @@ Step numbered_key_step(std::size_t length, const std::vector<int>& numbers, char
     } else {
         if (numbers.size() != 1)
             return dropped(length);
-        modifiers = final == '$' ? kShift : final == '^' ? kCtrl : kCtrl | kShift;
+        modifiers = final == '$' ? Modifier::Shift : final == '^' ? Modifier::Ctrl : Modifier::Ctrl | Modifier::Shift;
     }
     const NumberedKey* key = find_number(kNumberedKeys, numbers[0]);
     if (!key)
-        key = family == TerminalFamily::linux_console ? find_number(kLinuxShiftedKeys, numbers[0])
+        key = family == TerminalFamily::LinuxConsole ? find_number(kLinuxShiftedKeys, numbers[0])
                                                        : find_number(kRxvtShiftedKeys, numbers[0]);
     if (!key)
         return dropped(length);
@@ -305,7 +344,7 @@ public:
         if (longer && !timed_out)
             return held();
         Step built_in = built_in_step(bytes, timed_out);
-        if (match != 0 && (built_in.kind == Step::hold || built_in.length <= match))
+        if (match != 0 && (built_in.kind == Step::Kind::Hold || built_in.length <= match))
             return pressed(match, KeyPress::extended(code));
         return built_in;
     }
@@ -343,7 +382,7 @@ private:
             return meta_escape_step(bytes, timed_out);
         if (within(c, 0x80, 0xFF) && config_.utf8) {
             const Step character = utf8_step(bytes.substr(1), timed_out);
-            return character.kind == Step::hold ? held() : dropped(1 + character.length);
+            return character.kind == Step::Kind::Hold ? held() : dropped(1 + character.length);
         }
         return alt_step(2, c);
     }
@@ -356,9 +395,9 @@ private:
         if (bytes[2] != '[' && bytes[2] != 'O')
             return dropped(2);
         const Step inner = step(bytes.substr(1), timed_out);
-        if (inner.kind == Step::hold)
+        if (inner.kind == Step::Kind::Hold)
             return held();
-        if (inner.kind == Step::key)
+        if (inner.kind == Step::Kind::Press)
             if (const auto code = with_alt(inner.press))
                 return pressed(1 + inner.length, KeyPress::extended(*code));
         return dropped(1 + inner.length);
@@ -376,11 +415,12 @@ private:
                 return unfinished();
             const char c = bytes[3];
             if (c >= 'A' && c <= 'E')
-                return key_step(4, function_key(c - 'A'), 0);
+                return key_step(4, function_key(c - 'A'), {});
             return within(c, 0x20, 0x7E) ? dropped(4) : dropped(3);
         }
-        if (bytes[2] == 'M')
-            // A mouse report: three raw bytes follow.
+        if (bytes[2] == 'M' && family_ != TerminalFamily::St)
+            // A mouse report: three raw bytes follow. (st's Ctrl+Delete
+            // outside keypad-transmit mode is CSI M alone.)
             return bytes.size() < 6 ? unfinished() : dropped(6);
 
         std::size_t i = 2;
@@ -405,6 +445,15 @@ private:
             return dropped(length);
         if (final == '~' || final == '^' || final == '@')
             return numbered_key_step(length, *numbers, final, family_);
+        for (const EditingFunction& function : kEditingFunctions)
+            if (function.final == final && function.parameters == parameters)
+                return key_step(length, function.key, function.modifiers);
+        if (const FinalKey* key = find_final(kCsiFunctionFinals, final)) {
+            if (numbers->size() != 2 || (*numbers)[0] != 1)
+                return dropped(length);
+            const auto modifiers = xterm_modifiers((*numbers)[1]);
+            return modifiers ? key_step(length, key->key, *modifiers) : dropped(length);
+        }
         const FinalKey* key = find_final(kCsiFinals, final);
         const auto modifiers = letter_modifiers(*numbers);
         if (!key || !modifiers)
@@ -433,7 +482,7 @@ private:
             return dropped(length);
         if (const FinalKey* key = find_final(kSs3Finals, final))
             return key_step(length, key->key, *modifiers | key->modifiers);
-        if (const FinalChar* key = find_final(kKeypadChars, final); key && *modifiers == 0)
+        if (const FinalChar* key = find_final(kKeypadChars, final); key && modifiers->none())
             return pressed(length, KeyPress::character(static_cast<unsigned char>(key->character)));
         return dropped(length);
     }
@@ -447,10 +496,12 @@ private:
 TerminalFamily terminal_family(std::string_view term)
 {
     if (term.starts_with("linux"))
-        return TerminalFamily::linux_console;
+        return TerminalFamily::LinuxConsole;
     if (term.find("rxvt") != std::string_view::npos)
-        return TerminalFamily::rxvt;
-    return TerminalFamily::xterm;
+        return TerminalFamily::Rxvt;
+    if (term == "st" || term.starts_with("st-") || term.starts_with("stterm"))
+        return TerminalFamily::St;
+    return TerminalFamily::Xterm;
 }
 
 namespace {
@@ -470,14 +521,14 @@ const char* function_key_capability(int number)
 struct CapabilityKey {
     const char* capability;
     Key key;
-    unsigned modifiers;
+    Modifiers modifiers;
 };
 constexpr std::array<CapabilityKey, 17> kCursorCapabilities{{
-    {"khome", Key::home, 0}, {"kcuu1", Key::up, 0}, {"kpp", Key::page_up, 0}, {"kcub1", Key::left, 0},
-    {"kcuf1", Key::right, 0}, {"kend", Key::end, 0}, {"kcud1", Key::down, 0}, {"knp", Key::page_down, 0},
-    {"kich1", Key::insert, 0}, {"kdch1", Key::del, 0}, {"kcbt", Key::back_tab, 0},
-    {"kLFT5", Key::left, kCtrl}, {"kRIT5", Key::right, kCtrl}, {"kEND5", Key::end, kCtrl},
-    {"kNXT5", Key::page_down, kCtrl}, {"kHOM5", Key::home, kCtrl}, {"kPRV5", Key::page_up, kCtrl},
+    {"khome", Key::Home, {}}, {"kcuu1", Key::Up, {}}, {"kpp", Key::PageUp, {}}, {"kcub1", Key::Left, {}},
+    {"kcuf1", Key::Right, {}}, {"kend", Key::End, {}}, {"kcud1", Key::Down, {}}, {"knp", Key::PageDown, {}},
+    {"kich1", Key::Insert, {}}, {"kdch1", Key::Delete, {}}, {"kcbt", Key::BackTab, {}},
+    {"kLFT5", Key::Left, Modifier::Ctrl}, {"kRIT5", Key::Right, Modifier::Ctrl}, {"kEND5", Key::End, Modifier::Ctrl},
+    {"kNXT5", Key::PageDown, Modifier::Ctrl}, {"kHOM5", Key::Home, Modifier::Ctrl}, {"kPRV5", Key::PageUp, Modifier::Ctrl},
 }};
 
 }  // namespace
@@ -487,7 +538,7 @@ const std::vector<TerminfoKey>& terminfo_key_capabilities()
     static const std::vector<TerminfoKey> keys = [] {
         // Twelve at a time: alone, then with Shift, Ctrl, Ctrl+Shift, Alt
         // and Alt+Shift (kf61-kf63 only); the PC codes let Ctrl and Alt win.
-        constexpr std::array<unsigned, 6> kGroups{0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
+        constexpr std::array<Modifiers, 6> kGroups{Modifiers{}, Modifier::Shift, Modifier::Ctrl, Modifier::Ctrl | Modifier::Shift, Modifier::Alt, Modifier::Alt | Modifier::Shift};
         std::vector<TerminfoKey> all;
         for (int n = 1; n <= 63; ++n)
             all.push_back({function_key_capability(n), pc_code(function_key((n - 1) % 12), kGroups[(n - 1) / 12])});
@@ -511,13 +562,15 @@ const std::vector<TerminfoKey>& terminfo_key_capabilities(std::string_view term)
         for (TerminfoKey& key : keys)
             for (int n = 13; n <= 22; ++n)
                 if (std::string_view(key.capability) == function_key_capability(n))
-                    key.key_code = pc_code(function_key(n - 11), kShift);
+                    key.key_code = pc_code(function_key(n - 11), Modifier::Shift);
         return keys;
     }();
     switch (terminal_family(term)) {
-    case TerminalFamily::linux_console: return linux_keys;
-    case TerminalFamily::rxvt: return rxvt_keys;
-    case TerminalFamily::xterm: break;
+    case TerminalFamily::LinuxConsole: return linux_keys;
+    case TerminalFamily::Rxvt: return rxvt_keys;
+    case TerminalFamily::Xterm:
+    case TerminalFamily::St:
+        break;
     }
     return terminfo_key_capabilities();
 }
@@ -577,14 +630,14 @@ void KeyDecoder::drain(bool timed_out)
             continue;
         }
         const Step step = reader.step(bytes.substr(at), timed_out);
-        if (step.kind == Step::hold) {
+        if (step.kind == Step::Kind::Hold) {
             if (bytes.size() - at > kMaxHeld) {
                 discarding_ = true;
                 at = bytes.size();
             }
             break;
         }
-        if (step.kind == Step::key)
+        if (step.kind == Step::Kind::Press)
             ready_.push_back(step.press);
         at += step.length;
     }

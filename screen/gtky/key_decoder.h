@@ -29,7 +29,7 @@ struct KeyDecoderConfig {
 };
 
 // Terminals that send different keys with the same bytes.
-enum class TerminalFamily : std::uint8_t { xterm, linux_console, rxvt };
+enum class TerminalFamily : std::uint8_t { Xterm, LinuxConsole, Rxvt, St };
 TerminalFamily terminal_family(std::string_view term);
 
 // The terminfo capabilities for keys and the PC key codes they stand for.

@@ -99,6 +99,13 @@ const std::vector<KeyRow> kXtermKeys{
 
 const std::vector<KeyRow> kTmuxKeys{{"\033[1~", 71}, {"\033[4~", 79}};
 
+// st outside keypad-transmit mode (measured), then in it; its function
+// keys are xterm's.
+const std::vector<KeyRow> kStKeys{
+    {"\033[P", 83}, {"\033[4h", 82}, {"\033[J", 117}, {"\033[H", 71}, {"\033[4~", 79},
+    {"\033[3~", 83}, {"\033[2~", 82}, {"\033[1;5F", 117}, {"\033[1~", 71},
+};
+
 const std::vector<KeyRow> kLinuxKeys{
     {"\033[[A", 59}, {"\033[[B", 60}, {"\033[[C", 61}, {"\033[[D", 62}, {"\033[[E", 63}, {"\033[17~", 64},
     {"\033[18~", 65}, {"\033[19~", 66}, {"\033[20~", 67}, {"\033[21~", 68}, {"\033[23~", 133}, {"\033[24~", 134},
@@ -150,6 +157,8 @@ struct Family {
 
 const std::vector<Family> kFamilies{
     {"xterm-256color", kXtermKeys + kEveryTerminalKeys},
+    {"xterm", kXtermKeys + kStKeys + kEveryTerminalKeys},
+    {"st-256color", kXtermKeys + kStKeys + kEveryTerminalKeys},
     {"tmux-256color", kXtermKeys + kTmuxKeys + kEveryTerminalKeys},
     {"screen", kXtermKeys + kTmuxKeys + kEveryTerminalKeys},
     {"linux", kLinuxKeys + kEveryTerminalKeys},
@@ -211,6 +220,13 @@ const std::vector<Dropped> kDropped{
     {"xterm", "\033;"}, {"xterm", "\033'"}, {"xterm", "\033`"}, {"xterm", "\033\\"}, {"xterm", "\033,"},
     {"xterm", "\033."}, {"xterm", "\033/"}, {"xterm", "\033]"}, {"xterm", "\033\x7f"}, {"xterm", "\033\r"},
     {"xterm", "\033\t"}, {"xterm", "\033\033"}, {"xterm", "\033\xc3\xa9"}, {"xterm", "\033!"},
+    // Never F1 to F4: only CSI 1;m P is, and CSI P is st's Delete.
+    {"xterm", "\033[1P"}, {"st-256color", "\033[1P"}, {"linux", "\033[1P"}, {"rxvt", "\033[1P"},
+    {"xterm", "\033[2P"}, {"xterm", "\033[5Q"}, {"xterm", "\033[3;5P"}, {"xterm", "\033[R"}, {"xterm", "\033[S"},
+    // st's Shift and Ctrl with editing keys outside keypad-transmit mode,
+    // which the key model drops; Ctrl+Delete, CSI M, is no mouse report there.
+    {"st-256color", "\033[2J"}, {"st-256color", "\033[K"}, {"st-256color", "\033[2K"}, {"st-256color", "\033[L"},
+    {"st-256color", "\033[4l"}, {"st-256color", "\033[M"},
     {"linux", "\033[G"}, {"linux", "\033[[Z"}, {"linux", "\033\t"},
     {"rxvt", "\033[a"}, {"rxvt", "\033[b"}, {"rxvt", "\033[c"}, {"rxvt", "\033[d"}, {"rxvt", "\033Oa"},
     {"rxvt", "\033Ob"}, {"rxvt", "\033\033[D"}, {"rxvt", "\033[2^"}, {"rxvt", "\033[3$"}, {"rxvt", "\033\033OA"},
@@ -315,6 +331,10 @@ const std::vector<CharRow> kCharacters{
     {true, 8, "\x08\x7f", "8 127"},
     {true, 0, "\x7f\x08", "8 127"},  // erase disabled: as a terminal sends it
     {true, 127, "\xc3\xa9\xc3\xb1", "130 164"},
+    // xterm's default Alt+N and Alt+1 (the letter with bit 7 set) stay the
+    // characters typed; nothing guesses an Alt key from them.
+    {true, 127, "\xc3\xae\xc2\xb1" "12", "140 241 49 50"},
+    {false, 127, "\xee\xb1", "238 177"},
     {true, 127, "\xe2\x95\x94\xe2\x96\x91\xc2\xa0", "201 176 255"},
     {true, 127, "\xe2\x82\xac\xf0\x9f\x98\x80", ""},
     {true, 127, "\xff" "a", "97"},
@@ -390,7 +410,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> terminfo_strings
 TEST(KeyDecoder, TerminfoCapabilitiesAgreeWithTheBuiltInTables)
 {
     int known = 0;
-    for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "linux", "rxvt-unicode"}) {
+    for (const char* term : {"xterm-256color", "xterm", "tmux-256color", "screen-256color", "linux", "rxvt-unicode",
+                             "st-256color"}) {
         SCOPED_TRACE(term);
         const auto& caps = terminfo_key_capabilities(term);
         const auto strings = terminfo_strings(term, caps);
