@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "fuzz/fuzz_input.h"
-#include "port/fatal_error.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
 

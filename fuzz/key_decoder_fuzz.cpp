@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "screen/gtky/key_decoder.h"
+#include "screen/key_decoder.h"
 
 namespace {
 

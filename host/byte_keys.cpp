@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "base/fatal_error.h"
 #include "host/terminal_session.h"
-#include "port/fatal_error.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "base/fatal_error.h"
 #include "port/device_errors.h"
-#include "port/fatal_error.h"
 
 namespace qv {
 

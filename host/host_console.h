@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "port/fatal_report.h"
+#include "port/report_output.h"
 #include "screen/display.h"
 #include "screen/key_source.h"
 

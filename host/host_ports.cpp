@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "base/fatal_error.h"
 #include "host/print_queue_device.h"
 #include "host/printer_device.h"
 #include "host/serial_device.h"
 #include "host/socket_device.h"
-#include "port/fatal_error.h"
 #include "port/port_map.h"
 #include "port/serial_port.h"
 

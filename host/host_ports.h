@@ -2,7 +2,7 @@
 #pragma once
 
 #include "port/open_port.h"
-#include "port/parallel_rule.h"
+#include "port/parallel_port.h"
 
 namespace qv {
 

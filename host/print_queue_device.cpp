@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace qv {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/error_code.h"
 #include "host/network_limits.h"
-#include "port/error_code.h"
 #include "port/open_port.h"
 
 namespace qv {

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/fatal_error.h"
 #include "host/character_device.h"
 #include "port/device_errors.h"
-#include "port/fatal_error.h"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "base/error_code.h"
 #include "host/network_limits.h"
-#include "port/error_code.h"
 #include "port/open_port.h"
 
 namespace qv {

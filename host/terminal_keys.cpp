@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "host/terminal_session.h"
 #include "host/terminfo_caps.h"
-#include "port/fatal_error.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "screen/gtky/key_decoder.h"
+#include "screen/key_decoder.h"
 #include "screen/key_source.h"
 
 namespace qv {

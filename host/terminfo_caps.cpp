@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "screen/gtky/key_decoder.h"
+#include "screen/key_decoder.h"
 
 namespace qv {
 

@@ -3,12 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "pcl/duplex_command.h"
 #include "pcl/fixed_commands.h"
 #include "pcl/numeric_commands.h"
 #include "pcl/typeface_commands.h"
 #include "port/printer_channel.h"
 #include "screen/line_editor.h"
 #include "screen/menu_screen.h"
+#include "screen/prompt_line.h"
 
 namespace qv {
 
@@ -22,6 +24,8 @@ constexpr char kF1 = ';';
 std::optional<std::string> command_for(Console& console, std::string_view key)
 {
     if (auto command = fixed_command(key))
+        return command;
+    if (auto command = duplex_command(console, key))
         return command;
     if (auto command = numeric_command(console, key))
         return command;
@@ -47,7 +51,7 @@ void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& s
         if (command && !command->empty())
             send_command(ports, settings.port, *command, raw_key.front() == kF1);
 
-        console.move_cursor(23, 3);
+        move_to_prompt_line(console);
         console.write_text(repeat_char(32, 32));
     }
     console.set_colour(7, 0);

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "main/fatal_report.h"
 #include "main/startup_options.h"
-#include "port/fatal_report.h"
 #include "port/open_port.h"
 #include "screen/console.h"
 

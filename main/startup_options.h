@@ -2,22 +2,13 @@
 // a digit 1 to 4 for a serial port.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "port/port_name.h"
+#include "screen/colours.h"
 
 namespace qv {
-
-struct ColourPair {
-    std::int16_t foreground;
-    std::int16_t background;
-    bool operator==(const ColourPair&) const = default;
-};
-
-inline constexpr ColourPair kMenuColours{14, 1};        // yellow on blue
-inline constexpr ColourPair kMonochromeColours{7, 0};   // grey on black
 
 struct StartupSettings {
     ColourPair colours = kMenuColours;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "port/error_code.h"
+#include "base/error_code.h"
 
 #ifndef QUORVANTELLE_VERSION
 #error "QUORVANTELLE_VERSION is set by the build"

@@ -4,6 +4,7 @@
 
 #include "pcl/number_text.h"
 #include "screen/numeric_prompt.h"
+#include "screen/prompt_line.h"
 
 namespace qv {
 
@@ -24,28 +25,14 @@ constexpr std::array<NumericSetting, 5> kNumericSettings{{
     {'R', "Number Of Copies:", "&l", 'X'},
 }};
 
-std::string duplex_command(Console& console)
-{
-    console.move_cursor(23, 3);
-    console.write_line("(L)ong or (Short) Edge Binding?");
-    const std::string answer = upper_case(std::string(1, static_cast<char>(console.get_key())));
-    if (answer == "L")
-        return "\x1B&l1S";
-    if (answer == "S")
-        return "\x1B&l2S";
-    return {};
-}
-
 }  // namespace
 
 std::optional<std::string> numeric_command(Console& console, std::string_view key)
 {
-    if (key == "H")
-        return duplex_command(console);
     for (const NumericSetting& setting : kNumericSettings) {
         if (key.size() != 1 || key.front() != setting.key)
             continue;
-        console.move_cursor(23, 3);
+        move_to_prompt_line(console);
         const std::int16_t answer = prompt_integer(console, setting.prompt);
         if (answer <= 0)
             return std::string();

@@ -1,5 +1,5 @@
-// The menu keys that ask before they build: H for the duplex binding, and
-// I, J, K, L and R for a whole number.
+// The menu keys that ask for a whole number before they build: I, J, K, L
+// and R.
 #pragma once
 
 #include <optional>

@@ -3,9 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "base/fatal_error.h"
 #include "pcl/number_text.h"
-#include "port/fatal_error.h"
 #include "screen/numeric_prompt.h"
+#include "screen/prompt_line.h"
 
 namespace qv {
 
@@ -39,7 +40,7 @@ std::optional<std::string> typeface_command(Console& console, std::string_view k
 {
     if (key.size() != 1 || key.front() < '1' || key.front() > '8')
         return std::nullopt;
-    console.move_cursor(23, 3);
+    move_to_prompt_line(console);
     const float size = prompt_real(console, "Point Size:");
     if (!(size > 0))
         return std::string();

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "port/error_code.h"
+#include "base/error_code.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "port/open_port.h"
-#include "port/parallel_rule.h"
+#include "port/parallel_port.h"
 #include "port/port_name.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace qv {
 

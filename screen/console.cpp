@@ -1,6 +1,6 @@
 #include "screen/console.h"
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace qv {
 

@@ -19,6 +19,9 @@ struct KeyPress {
     bool operator==(const KeyPress&) const = default;
 };
 
+// Redirected standard input has run out while the program waits for a key.
+struct InputEnded {};
+
 class KeySource {
 public:
     virtual ~KeySource() = default;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "main/startup_options.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace qv {
 

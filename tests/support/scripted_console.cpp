@@ -1,6 +1,6 @@
 #include "support/scripted_console.h"
 
-#include "port/parallel_rule.h"
+#include "port/parallel_port.h"
 
 namespace qv::test {
 

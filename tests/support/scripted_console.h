@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
+#include "base/fatal_error.h"
+#include "main/fatal_report.h"
 #include "main/menu_loop.h"
-#include "port/fatal_error.h"
-#include "port/fatal_report.h"
 #include "port/open_port.h"
-#include "port/parallel_rule.h"
+#include "port/parallel_port.h"
 #include "screen/console.h"
 
 namespace qv::test {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/fatal_error.h"
+#include "pcl/duplex_command.h"
 #include "pcl/numeric_commands.h"
 #include "pcl/typeface_commands.h"
-#include "port/fatal_error.h"
 #include "support/fatal_error_from.h"
 #include "support/scripted_console.h"
 
@@ -24,7 +25,7 @@ protected:
 TEST_F(AskingCommand, DuplexAsksOnThePromptRowAndWaitsBelowIt)
 {
     keys.type("l");
-    EXPECT_EQ(numeric_command(console, "H"), "\x1B&l1S");
+    EXPECT_EQ(duplex_command(console, "H"), "\x1B&l1S");
     EXPECT_EQ(console.model().row_text(23).substr(2, 31), "(L)ong or (Short) Edge Binding?");
     EXPECT_EQ(console.model().cursor(), (CursorPosition{24, 1}));
     EXPECT_EQ(console.model().scroll_count(), 0u);
@@ -49,7 +50,7 @@ TEST_F(AskingCommand, DuplexAnswers)
     };
     for (const Case& c : cases) {
         keys.press(c.answer);
-        EXPECT_EQ(numeric_command(console, "H"), c.command) << static_cast<int>(c.answer.bytes.back());
+        EXPECT_EQ(duplex_command(console, "H"), c.command) << static_cast<int>(c.answer.bytes.back());
     }
 }
 
@@ -99,8 +100,10 @@ TEST_F(AskingCommand, PromptTextsStandOnThePromptRow)
 
 TEST_F(AskingCommand, OtherKeysAreNotAsked)
 {
-    for (const char* key : {"A", "G", "M", "1", ";", "Z"})
+    for (const char* key : {"A", "G", "H", "M", "1", ";", "Z"})
         EXPECT_EQ(numeric_command(console, key), std::nullopt) << key;
+    for (const char* key : {"A", "I", "R", "1", "HH", ""})
+        EXPECT_EQ(duplex_command(console, key), std::nullopt) << key;
     for (const char* key : {"0", "9", "A", "H"})
         EXPECT_EQ(typeface_command(console, key), std::nullopt) << key;
     EXPECT_EQ(console.model().row_text(23), std::string(80, ' '));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fatal_error.h"
 #include "main/menu_loop.h"
-#include "port/fatal_error.h"
 #include "screen/menu_screen.h"
 #include "support/fatal_error_from.h"
 #include "support/scripted_console.h"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include "base/fatal_error.h"
 #include "host/host_ports.h"
-#include "port/fatal_error.h"
 #include "port/printer_channel.h"
 #include "support/fatal_error_from.h"
 #include "support/not_a_device.h"

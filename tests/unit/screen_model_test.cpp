@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support/fatal_error_from.h"
 
 namespace qv {

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/fatal_error.h"
 #include "host/host_ports.h"
-#include "port/fatal_error.h"
 #include "port/port_map.h"
 #include "port/printer_channel.h"
 #include "support/fatal_error_from.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 #include "port/printer_channel.h"
 #include "support/fatal_error_from.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support/fatal_error_from.h"
 #include "support/tcp_listener.h"
 

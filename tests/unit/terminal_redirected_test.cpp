@@ -8,10 +8,10 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "host/byte_keys.h"
 #include "host/plain_display.h"
 #include "host/terminal_session.h"
-#include "port/fatal_error.h"
 #include "screen/console.h"
 #include "screen/menu_screen.h"
 #include "support/pipe.h"

@@ -16,10 +16,10 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "host/terminal_display.h"
 #include "host/terminal_keys.h"
 #include "host/terminfo_caps.h"
-#include "port/fatal_error.h"
 #include "support/host_calls.h"
 #include "support/pty_device.h"
 

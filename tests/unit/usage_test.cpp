@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error_code.h"
 #include "main/startup_options.h"
 #include "main/usage.h"
-#include "port/error_code.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 
 #include <cstdio>
 

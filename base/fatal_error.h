@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "port/error_code.h"
+#include "base/error_code.h"
 
 namespace qv {
 
@@ -43,9 +43,6 @@ private:
 // A port operation has failed. Every failure of a port is reported from
 // where the main module sends its command.
 [[noreturn]] inline void port_failed(ErrorCode code) { throw FatalError(code, call_sites::send_command); }
-
-// Redirected standard input has run out while the program waits for a key.
-struct InputEnded {};
 
 // The report line, line ends included: CR LF, message, " in module ",
 // the module padded to 8, " at address ", SSSS:OOOO, CR LF.

@@ -1,8 +1,8 @@
-#include "port/parallel_rule.h"
+#include "port/parallel_port.h"
 
 #include <gtest/gtest.h>
 
-#include "port/fatal_error.h"
+#include "base/fatal_error.h"
 #include "port/printer_channel.h"
 #include "support/fatal_error_from.h"
 #include "support/scripted_console.h"
@@ -19,7 +19,7 @@ std::string sent(RecordingPorts& ports, std::string_view command, bool eject = f
     return ports.openings.back().bytes;
 }
 
-TEST(ParallelRule, LineEndIsCarriageReturnAndLineFeed)
+TEST(ParallelPort, LineEndIsCarriageReturnAndLineFeed)
 {
     RecordingPorts ports;
     EXPECT_EQ(sent(ports, "\x1B&l0O"), "\x1B&l0O\r\n");
@@ -27,13 +27,13 @@ TEST(ParallelRule, LineEndIsCarriageReturnAndLineFeed)
     EXPECT_FALSE(ports.unit.after_cr);
 }
 
-TEST(ParallelRule, EjectAddsFormFeedAndASecondLineEnd)
+TEST(ParallelPort, EjectAddsFormFeedAndASecondLineEnd)
 {
     RecordingPorts ports;
     EXPECT_EQ(sent(ports, "Hi", true), "Hi\r\n\f\r\n");
 }
 
-TEST(ParallelRule, EightyPrintingBytesBreakOnceMore)
+TEST(ParallelPort, EightyPrintingBytesBreakOnceMore)
 {
     RecordingPorts ports;
     const std::string eighty(80, 'x');
@@ -41,7 +41,7 @@ TEST(ParallelRule, EightyPrintingBytesBreakOnceMore)
     EXPECT_EQ(sent(ports, eighty + "y"), eighty + "\r\ny\r\n");
 }
 
-TEST(ParallelRule, EscapeAndControlBytesDoNotCountAsColumns)
+TEST(ParallelPort, EscapeAndControlBytesDoNotCountAsColumns)
 {
     RecordingPorts ports;
     const std::string text = "\x1B" + std::string(79, 'x') + "\t\x1A\x80";
@@ -49,7 +49,7 @@ TEST(ParallelRule, EscapeAndControlBytesDoNotCountAsColumns)
     EXPECT_EQ(sent(ports, text), text + "\r\n\r\n");
 }
 
-TEST(ParallelRule, CarriageReturnInsideTextGetsItsLineFeed)
+TEST(ParallelPort, CarriageReturnInsideTextGetsItsLineFeed)
 {
     RecordingPorts ports;
     EXPECT_EQ(sent(ports, "a\rb"), "a\r\nb\r\n");
@@ -58,14 +58,14 @@ TEST(ParallelRule, CarriageReturnInsideTextGetsItsLineFeed)
     EXPECT_EQ(sent(ports, "a\nb"), "a\nb\r\n");
 }
 
-TEST(ParallelRule, BackspaceGivesBackAColumn)
+TEST(ParallelPort, BackspaceGivesBackAColumn)
 {
     RecordingPorts ports;
     const std::string text = std::string(79, 'x') + "\b" + "yz";
     EXPECT_EQ(sent(ports, text), std::string(79, 'x') + "\byz\r\n\r\n");
 }
 
-TEST(ParallelRule, TextThatDoesNotFitTheRestOfTheLineStartsANewOne)
+TEST(ParallelPort, TextThatDoesNotFitTheRestOfTheLineStartsANewOne)
 {
     RecordingPorts ports;
     ports.unit.column = 75;
@@ -76,7 +76,7 @@ TEST(ParallelRule, TextThatDoesNotFitTheRestOfTheLineStartsANewOne)
     EXPECT_EQ(sent(ports, std::string(256, '\x1B')).substr(0, 2), "\r\n");
 }
 
-TEST(ParallelRule, UnlimitedWidthNeverBreaks)
+TEST(ParallelPort, UnlimitedWidthNeverBreaks)
 {
     RecordingPorts ports;
     ports.unit.width = kUnlimitedWidth;
@@ -85,7 +85,7 @@ TEST(ParallelRule, UnlimitedWidthNeverBreaks)
     EXPECT_EQ(sent(ports, text), text + "\r\n");
 }
 
-TEST(ParallelRule, FailureStopsTheStreamAfterTheLastAcceptedByteAndCloses)
+TEST(ParallelPort, FailureStopsTheStreamAfterTheLastAcceptedByteAndCloses)
 {
     RecordingPorts ports;
     ports.fail_after(4, ErrorCode::OutOfPaper);

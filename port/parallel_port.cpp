@@ -1,4 +1,4 @@
-#include "port/parallel_rule.h"
+#include "port/parallel_port.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "port/error_code.h"
+#include "base/error_code.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "screen/gtky/key_decoder.h"
+#include "screen/key_decoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "port/fatal_report.h"
+#include "main/fatal_report.h"
 
 namespace qv {
 
