@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/fatal_error.h"
+#include "host/host_clock.h"
 #include "host/print_queue_device.h"
 #include "host/printer_device.h"
 #include "host/serial_device.h"
@@ -47,7 +48,7 @@ std::unique_ptr<OpenPort> HostPortOpener::open(PortName port)
     const PortTarget target = resolve_port(port, host_lookup());
     if (target.kind == PortTarget::Kind::SerialDevice)
         return SerialPort::open([&] { return std::make_unique<SerialDevice>(target.path); },
-                                std::make_unique<HostTickClock>());
+                                host_clock());
     return std::make_unique<ParallelPort>(lpt1_, lpt1_device(target));
 }
 

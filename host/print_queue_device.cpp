@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -123,8 +122,8 @@ struct PrintQueueDevice::Spooler {
     }
 };
 
-PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limits)
-    : spooler_(std::make_unique<Spooler>()), limits_(limits)
+PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limits, WaitClock& clock)
+    : spooler_(std::make_unique<Spooler>()), limits_(limits), clock_(clock)
 {
     const PipeSignalHeld pipe_signal;
     ::cupsSetPasswordCB2(no_password, nullptr);
@@ -150,14 +149,14 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
         port_failed(ErrorCode::DeviceUnavailable);
 
     const auto connect_ms = static_cast<int>(limits_.connect.count());
-    const auto connect_start = std::chrono::steady_clock::now();
+    const Deadline connect_deadline(clock_, limits_.connect);
     spooler_->http = ::httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, ::cupsEncryption(), 1,
                                     connect_ms, nullptr);
     ::httpAddrFreeList(addresses);
     // libcups keeps no errno of a connection it could not make (its own
     // clean-up overwrites it), so the clock tells a spooler that did not
     // answer in time from one that is not there or refused.
-    if (!spooler_->http && std::chrono::steady_clock::now() - connect_start >= limits_.connect)
+    if (!spooler_->http && connect_deadline.passed())
         port_failed(ErrorCode::DeviceTimeout);
     if (!spooler_->http)
         port_failed(ErrorCode::DeviceUnavailable);

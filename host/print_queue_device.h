@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error_code.h"
+#include "host/host_clock.h"
 #include "host/network_limits.h"
 #include "port/open_port.h"
 
@@ -22,7 +23,8 @@ public:
     // "NAME/INSTANCE"; empty for the user's default), or throws FatalError.
     // A queue that is stopped or refuses jobs fails here, before any job
     // exists.
-    explicit PrintQueueDevice(const std::string& queue, NetworkLimits limits = host_network_limits());
+    explicit PrintQueueDevice(const std::string& queue, NetworkLimits limits = host_network_limits(),
+                              WaitClock& clock = host_clock());
     ~PrintQueueDevice() override;
 
     PrintQueueDevice(const PrintQueueDevice&) = delete;
@@ -45,6 +47,7 @@ private:
     std::string queue_name_;
     std::string job_bytes_;
     NetworkLimits limits_;
+    WaitClock& clock_;
 };
 
 }  // namespace qv

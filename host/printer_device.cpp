@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 #include "base/fatal_error.h"
 #include "host/character_device.h"
@@ -19,7 +18,6 @@ namespace qv {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 // lp has no poll method, so poll answers "ready" at once however busy the
 // printer is; there the wait falls back on sleeps that grow to this.
@@ -29,51 +27,37 @@ constexpr milliseconds kLongestBackoff{100};
 // The wait for one byte: until the device has room, or the deadline.
 class ByteWait {
 public:
-    ByteWait(int fd, const WaitClock& clock, milliseconds limit)
-        : fd_(fd), clock_(clock), deadline_(clock.now() + limit)
-    {
-    }
+    ByteWait(int fd, WaitClock& clock, milliseconds limit) : fd_(fd), clock_(clock), deadline_(clock, limit) {}
 
     // Waits a while for room; false once the deadline has passed.
     bool wait()
     {
-        const auto left = deadline_ - clock_.now();
-        if (left <= steady_clock::duration::zero())
+        if (deadline_.passed())
             return false;
-        const auto left_ms = std::chrono::ceil<milliseconds>(left);
         if (poll_said_ready_) {
-            clock_.sleep(std::min(backoff_, left_ms));
+            clock_.sleep(std::min(backoff_, deadline_.left()));
             backoff_ = std::min(backoff_ * 2, kLongestBackoff);
             return true;
         }
         pollfd entry{fd_, POLLOUT, 0};
-        const int timeout = static_cast<int>(std::min<milliseconds::rep>(left_ms.count(), 60'000));
         // Once poll has said ready and the byte still did not go, this
         // device's poll does not wait (lp's), and sleeping takes its place.
-        poll_said_ready_ = ::poll(&entry, 1, timeout) > 0;
+        poll_said_ready_ = ::poll(&entry, 1, deadline_.poll_timeout()) > 0;
         return true;
     }
 
 private:
     int fd_;
-    const WaitClock& clock_;
-    steady_clock::time_point deadline_;
+    WaitClock& clock_;
+    Deadline deadline_;
     milliseconds backoff_ = kFirstBackoff;
     bool poll_said_ready_ = false;
 };
 
 }  // namespace
 
-WaitClock host_wait_clock()
-{
-    return {
-        [] { return steady_clock::now(); },
-        [](milliseconds pause) { std::this_thread::sleep_for(pause); },
-    };
-}
-
-PrinterDevice::PrinterDevice(const std::string& path, milliseconds byte_limit, WaitClock clock)
-    : fd_(open_character_device(path, O_WRONLY)), byte_limit_(byte_limit), clock_(std::move(clock))
+PrinterDevice::PrinterDevice(const std::string& path, milliseconds byte_limit, WaitClock& clock)
+    : fd_(open_character_device(path, O_WRONLY)), byte_limit_(byte_limit), clock_(clock)
 {
 }
 

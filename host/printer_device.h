@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "host/host_clock.h"
 #include "port/open_port.h"
 
 namespace qv {
@@ -18,15 +18,6 @@ namespace qv {
 // long enough for a printer warming up or feeding a page.
 inline constexpr std::chrono::milliseconds kPrinterByteLimit{30'000};
 
-// Time as the wait for a printer sees it.
-struct WaitClock {
-    std::function<std::chrono::steady_clock::time_point()> now;
-    std::function<void(std::chrono::milliseconds)> sleep;
-};
-
-// The host's steady clock and a real sleep.
-WaitClock host_wait_clock();
-
 class PrinterDevice final : public ByteDevice {
 public:
     // Opens the device for writing, or throws FatalError: anything that is
@@ -34,7 +25,7 @@ public:
     // created, truncated or written on opening.
     explicit PrinterDevice(const std::string& path,
                            std::chrono::milliseconds byte_limit = kPrinterByteLimit,
-                           WaitClock clock = host_wait_clock());
+                           WaitClock& clock = host_clock());
     ~PrinterDevice() override;
 
     PrinterDevice(const PrinterDevice&) = delete;
@@ -50,7 +41,7 @@ private:
 
     int fd_ = -1;
     std::chrono::milliseconds byte_limit_;
-    WaitClock clock_;
+    WaitClock& clock_;
 };
 
 }  // namespace qv

@@ -8,10 +8,10 @@
 #include <array>
 #include <cerrno>
 #include <optional>
-#include <thread>
 
 #include "base/fatal_error.h"
 #include "host/character_device.h"
+#include "host/host_clock.h"
 #include "port/device_errors.h"
 
 namespace qv {
@@ -191,17 +191,6 @@ bool SerialDevice::queue_byte(std::uint8_t byte)
 
 void SerialDevice::drop_output() noexcept { ::tcflush(fd_, TCOFLUSH); }
 
-void SerialDevice::pause(std::chrono::milliseconds length) noexcept { std::this_thread::sleep_for(length); }
-
-std::uint32_t ticks_after(std::chrono::nanoseconds running)
-{
-    const auto ticks = running / std::chrono::milliseconds(kTickMilliseconds);
-    return static_cast<std::uint32_t>(ticks % kTicksPerDay);
-}
-
-std::uint32_t HostTickClock::ticks() noexcept
-{
-    return ticks_after(std::chrono::steady_clock::now().time_since_epoch());
-}
+void SerialDevice::pause(std::chrono::milliseconds length) noexcept { host_clock().sleep(length); }
 
 }  // namespace qv

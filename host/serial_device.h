@@ -1,5 +1,5 @@
 // The host's serial device behind COM1: to COM4: (a terminal device such
-// as /dev/ttyS0 or /dev/ttyUSB0), and the host's clock of ticks.
+// as /dev/ttyS0 or /dev/ttyUSB0).
 #pragma once
 
 #include <termios.h>
@@ -48,18 +48,6 @@ private:
     termios saved_mode_{};
     bool mode_changed_ = false;
     bool made_exclusive_ = false;  // it was not exclusive before us
-};
-
-// The tick count of a clock that has run for `running`: 55 ms ticks,
-// back to 0 after a day's kTicksPerDay.
-std::uint32_t ticks_after(std::chrono::nanoseconds running);
-
-// Ticks of the host's monotonic clock. Not tied to the wall clock: setting
-// the time or a change of summer time neither stretches nor cuts a wait;
-// its "midnight" is simply where the count wraps.
-class HostTickClock final : public TickClock {
-public:
-    std::uint32_t ticks() noexcept override;
 };
 
 }  // namespace qv

@@ -17,7 +17,6 @@ namespace qv {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 struct ConditionRow {
     int condition;
@@ -61,23 +60,6 @@ ErrorCode code_for(const std::array<ConditionRow, N>& table, int condition,
             return row.code;
     return otherwise;
 }
-
-// A deadline that poll(2) can wait on, a slice at a time.
-class Deadline {
-public:
-    explicit Deadline(milliseconds limit) : end_(steady_clock::now() + limit) {}
-
-    // Milliseconds left for poll; 0 once the deadline has passed.
-    int poll_timeout() const
-    {
-        const auto left = std::chrono::ceil<milliseconds>(end_ - steady_clock::now());
-        return static_cast<int>(std::clamp<milliseconds::rep>(left.count(), 0, 60'000));
-    }
-    bool passed() const { return steady_clock::now() >= end_; }
-
-private:
-    steady_clock::time_point end_;
-};
 
 // Waits until fd is ready for events: 0, or ETIMEDOUT at the deadline, or
 // poll's own errno.
@@ -160,8 +142,8 @@ AddressLookup host_address_lookup()
 }
 
 SocketDevice::SocketDevice(const std::string& host, std::uint16_t port, NetworkLimits limits,
-                           AddressLookup lookup)
-    : limits_(limits)
+                           AddressLookup lookup, WaitClock& clock)
+    : limits_(limits), clock_(clock)
 {
     AddressList addresses;
     {
@@ -179,7 +161,7 @@ SocketDevice::SocketDevice(const std::string& host, std::uint16_t port, NetworkL
 
     // Each address in turn, all within the one connect limit; the last
     // refusal is the one reported.
-    const Deadline deadline(limits_.connect);
+    const Deadline deadline(clock_, limits_.connect);
     ErrorCode refusal = ErrorCode::DeviceUnavailable;
     for (const addrinfo* address = addresses.head; address; address = address->ai_next) {
         const int fd = ::socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -240,7 +222,7 @@ void SocketDevice::write_byte(std::uint8_t byte)
 {
     if (fd_ < 0 || finished_)
         port_failed(ErrorCode::DeviceUnavailable);
-    const Deadline deadline(limits_.transfer);
+    const Deadline deadline(clock_, limits_.transfer);
     for (;;) {
         const ssize_t sent = ::send(fd_, &byte, 1, MSG_NOSIGNAL);
         if (sent == 1)
@@ -264,7 +246,7 @@ void SocketDevice::finish()
         fail(network_error_for(errno));
     // The printer reads up to our end, then closes its side; anything it
     // sends back before that (status, PJL answers) is of no use to us.
-    const Deadline deadline(limits_.transfer);
+    const Deadline deadline(clock_, limits_.transfer);
     std::array<char, 512> back_channel{};
     for (;;) {
         if (const int error = wait_for(fd_, POLLIN, deadline))

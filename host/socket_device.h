@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/error_code.h"
+#include "host/host_clock.h"
 #include "host/network_limits.h"
 #include "port/open_port.h"
 
@@ -33,7 +34,7 @@ public:
     // Connects to the printer, or throws FatalError. Nothing is written.
     SocketDevice(const std::string& host, std::uint16_t port,
                  NetworkLimits limits = host_network_limits(),
-                 AddressLookup lookup = host_address_lookup());
+                 AddressLookup lookup = host_address_lookup(), WaitClock& clock = host_clock());
     ~SocketDevice() override;
 
     SocketDevice(const SocketDevice&) = delete;
@@ -52,6 +53,7 @@ private:
 
     int fd_ = -1;
     NetworkLimits limits_;
+    WaitClock& clock_;
     bool finished_ = false;
 };
 

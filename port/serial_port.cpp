@@ -26,16 +26,16 @@ constexpr Watch byte_watch(const SerialSettings& settings)
 
 // True as soon as every watched line is up; false once a watched line that
 // is down has reached its limit. Each wait has its own clock.
-bool wait_for_lines(SerialLine& line, TickClock& clock, Watch watch)
+bool wait_for_lines(SerialLine& line, WaitClock& clock, Watch watch)
 {
-    const std::uint32_t start = clock.ticks();
+    const std::uint32_t start = clock_ticks(clock);
     for (;;) {
         const ModemLines lines = line.modem_lines();
         const bool dsr_down = watch.dsr_ms != 0 && !lines.dsr;
         const bool cts_down = watch.cts_ms != 0 && !lines.cts;
         if (!dsr_down && !cts_down)
             return true;
-        const std::uint16_t elapsed = handshake_elapsed_ms(start, clock.ticks());
+        const std::uint16_t elapsed = handshake_elapsed_ms(start, clock_ticks(clock));
         if ((dsr_down && elapsed >= watch.dsr_ms) || (cts_down && elapsed >= watch.cts_ms))
             return false;
         line.pause(kSerialPollInterval);
@@ -45,8 +45,8 @@ bool wait_for_lines(SerialLine& line, TickClock& clock, Watch watch)
 // Whether the device's queue still moves: it has to shrink now and then.
 class QueueProgress {
 public:
-    QueueProgress(TickClock& clock, std::size_t waiting)
-        : clock_(clock), waiting_(waiting), since_(clock.ticks())
+    QueueProgress(WaitClock& clock, std::size_t waiting)
+        : clock_(clock), waiting_(waiting), since_(clock_ticks(clock))
     {
     }
 
@@ -54,15 +54,15 @@ public:
     {
         if (waiting < waiting_) {
             waiting_ = waiting;
-            since_ = clock_.ticks();
+            since_ = clock_ticks(clock_);
             return false;
         }
         waiting_ = waiting;
-        return handshake_elapsed_ms(since_, clock_.ticks()) >= kStalledQueueLimitMs;
+        return handshake_elapsed_ms(since_, clock_ticks(clock_)) >= kStalledQueueLimitMs;
     }
 
 private:
-    TickClock& clock_;
+    WaitClock& clock_;
     std::size_t waiting_;
     std::uint32_t since_;
 };
@@ -77,7 +77,13 @@ std::uint16_t handshake_elapsed_ms(std::uint32_t start, std::uint32_t now)
     return static_cast<std::uint16_t>(ms > 65535 ? 65535 : ms);
 }
 
-std::unique_ptr<SerialPort> SerialPort::open(const LineOpener& open_line, std::unique_ptr<TickClock> clock,
+std::uint32_t ticks_after(std::chrono::nanoseconds running)
+{
+    const auto ticks = running / std::chrono::milliseconds(kTickMilliseconds);
+    return static_cast<std::uint32_t>(ticks % kTicksPerDay);
+}
+
+std::unique_ptr<SerialPort> SerialPort::open(const LineOpener& open_line, WaitClock& clock,
                                              const SerialSettings& settings)
 {
     // The device's own queues do the work; the port's are reserved all the
@@ -94,18 +100,18 @@ std::unique_ptr<SerialPort> SerialPort::open(const LineOpener& open_line, std::u
 
     std::unique_ptr<SerialLine> line = open_line();
     line->set_dtr_rts(true);
-    if (!wait_for_lines(*line, *clock, opening_watch(settings))) {
+    if (!wait_for_lines(*line, clock, opening_watch(settings))) {
         line->set_dtr_rts(false);
         line->release();
         device_timeout();
     }
     return std::unique_ptr<SerialPort>(
-        new SerialPort(std::move(queues), std::move(line), std::move(clock), settings));
+        new SerialPort(std::move(queues), std::move(line), clock, settings));
 }
 
 SerialPort::SerialPort(std::unique_ptr<Queues> queues, std::unique_ptr<SerialLine> line,
-                       std::unique_ptr<TickClock> clock, const SerialSettings& settings)
-    : queues_(std::move(queues)), line_(std::move(line)), clock_(std::move(clock)), settings_(settings)
+                       WaitClock& clock, const SerialSettings& settings)
+    : queues_(std::move(queues)), line_(std::move(line)), clock_(clock), settings_(settings)
 {
 }
 
@@ -122,9 +128,9 @@ void SerialPort::write_line_end() { write_byte(13); }
 
 void SerialPort::write_byte(std::uint8_t byte)
 {
-    QueueProgress progress(*clock_, line_->output_waiting());
+    QueueProgress progress(clock_, line_->output_waiting());
     for (;;) {
-        if (!wait_for_lines(*line_, *clock_, byte_watch(settings_)))
+        if (!wait_for_lines(*line_, clock_, byte_watch(settings_)))
             device_timeout();
         const std::size_t waiting = line_->output_waiting();
         if (waiting < settings_.transmit_queue && line_->queue_byte(byte))
@@ -140,12 +146,12 @@ void SerialPort::close() noexcept
     if (!line_)
         return;
     // No end-of-file mark: what is queued drains, and nothing is added.
-    QueueProgress progress(*clock_, line_->output_waiting());
+    QueueProgress progress(clock_, line_->output_waiting());
     for (;;) {
         const std::size_t waiting = line_->output_waiting();
         if (waiting == 0)
             break;
-        if (!wait_for_lines(*line_, *clock_, byte_watch(settings_)) || progress.stalled(waiting)) {
+        if (!wait_for_lines(*line_, clock_, byte_watch(settings_)) || progress.stalled(waiting)) {
             line_->drop_output();
             break;
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "port/open_port.h"
+#include "port/wait_clock.h"
 
 namespace qv {
 
@@ -47,12 +48,15 @@ inline constexpr SerialSettings kSerialSettings{};
 inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 inline constexpr std::uint32_t kTickMilliseconds = 55;
 
-class TickClock {
-public:
-    virtual ~TickClock() = default;
-    // The tick count now, 0 to kTicksPerDay - 1.
-    virtual std::uint32_t ticks() noexcept = 0;
-};
+// The tick count of a clock that has run for `running`: 55 ms ticks,
+// back to 0 after a day's kTicksPerDay.
+std::uint32_t ticks_after(std::chrono::nanoseconds running);
+
+// The tick count of a wait clock now, 0 to kTicksPerDay - 1. The count
+// follows the monotonic clock, not the wall clock: setting the time or a
+// change of summer time neither stretches nor cuts a wait, and its
+// "midnight" is simply where the count wraps.
+inline std::uint32_t clock_ticks(WaitClock& clock) { return ticks_after(clock.now().time_since_epoch()); }
 
 // Time between two readings of the clock as the handshake counts it:
 // ticks times 55 ms, held at 65535 ms; a reading past midnight counts on.
@@ -102,7 +106,7 @@ public:
     // throws "Device unavailable"), raises DTR and RTS and waits for DSR for
     // the opening time-out ("Device timeout", after dropping the lines and
     // giving the line back).
-    static std::unique_ptr<SerialPort> open(const LineOpener& open_line, std::unique_ptr<TickClock> clock,
+    static std::unique_ptr<SerialPort> open(const LineOpener& open_line, WaitClock& clock,
                                             const SerialSettings& settings = kSerialSettings);
 
     ~SerialPort() override;
@@ -124,13 +128,13 @@ private:
     };
 
     SerialPort(std::unique_ptr<Queues> queues, std::unique_ptr<SerialLine> line,
-               std::unique_ptr<TickClock> clock, const SerialSettings& settings);
+               WaitClock& clock, const SerialSettings& settings);
 
     void write_byte(std::uint8_t byte);
 
     std::unique_ptr<Queues> queues_;
     std::unique_ptr<SerialLine> line_;
-    std::unique_ptr<TickClock> clock_;
+    WaitClock& clock_;
     SerialSettings settings_;
 };
 

@@ -105,8 +105,14 @@ TEST(PrinterDevice, DeadlineComesFromTheClock)
 {
     // Each look at the clock finds half a minute gone: the default limit
     // is over at the first wait, without waiting for it.
-    auto now = std::chrono::steady_clock::now();
-    WaitClock clock{[&] { return now += 31s; }, [](std::chrono::milliseconds) {}};
+    class HalfMinuteEachLook final : public WaitClock {
+    public:
+        TimePoint now() noexcept override { return now_ += 31s; }
+        void sleep(std::chrono::milliseconds) noexcept override {}
+
+    private:
+        TimePoint now_ = std::chrono::steady_clock::now();
+    } clock;
     test::PtyDevice printer;
     printer.fill();
     PrinterDevice device(printer.slave_path(), kPrinterByteLimit, clock);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "base/fatal_error.h"
+#include "host/host_clock.h"
 #include "host/host_ports.h"
 #include "port/port_map.h"
 #include "port/printer_channel.h"
@@ -204,7 +205,7 @@ TEST(HostTicks, FiftyFiveMsTicksThatWrapAfterADay)
     EXPECT_EQ(ticks_after(day - 1ns), kTicksPerDay - 1);
     EXPECT_EQ(ticks_after(day), 0u);
     EXPECT_EQ(ticks_after(3 * day + 110ms), 2u);
-    EXPECT_LT(HostTickClock().ticks(), kTicksPerDay);
+    EXPECT_LT(clock_ticks(host_clock()), kTicksPerDay);
 }
 
 // The four serial names on four pseudo-terminals, through the host's opener.

@@ -39,6 +39,20 @@ struct LineScript {
     static LineScript down_from(std::uint64_t ms) { return {{{ms, kNever}}}; }
 };
 
+struct SimDevice;
+
+// The time a simulated device lives in: its milliseconds, the clock's ticks
+// starting at its first_tick.
+class SimClock final : public WaitClock {
+public:
+    explicit SimClock(SimDevice& device) : device_(device) {}
+    TimePoint now() noexcept override;
+    void sleep(std::chrono::milliseconds length) noexcept override;
+
+private:
+    SimDevice& device_;
+};
+
 // A serial device with a printer behind it, and the time it lives in.
 struct SimDevice {
     // Simulated time in ms; the clock's ticks start at first_tick.
@@ -67,6 +81,7 @@ struct SimDevice {
     std::size_t most_waiting_when_queued = 0;
     int opened = 0;
     int released = 0;
+    SimClock clock{*this};
 
     std::uint32_t ticks() const
     {
@@ -135,19 +150,21 @@ private:
     SimDevice& device_;
 };
 
-class SimClock final : public TickClock {
-public:
-    explicit SimClock(const SimDevice& device) : device_(device) {}
-    std::uint32_t ticks() noexcept override { return device_.ticks(); }
+WaitClock::TimePoint SimClock::now() noexcept
+{
+    const std::chrono::milliseconds since_midnight(device_.first_tick * std::uint64_t{kTickMilliseconds} + device_.ms);
+    return TimePoint(since_midnight);
+}
 
-private:
-    const SimDevice& device_;
-};
+void SimClock::sleep(std::chrono::milliseconds length) noexcept
+{
+    device_.advance(static_cast<std::uint64_t>(length.count()));
+}
 
 std::unique_ptr<SerialPort> open_sim_port(SimDevice& device)
 {
     return SerialPort::open([&] { return std::make_unique<SimLine>(device); },
-                            std::make_unique<SimClock>(device));
+                            device.clock);
 }
 
 class SimPorts final : public PortOpener {
