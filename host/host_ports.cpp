@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "base/fatal_error.h"
+#include "host/ending_signals.h"
 #include "host/host_clock.h"
 #include "host/print_queue_device.h"
 #include "host/printer_device.h"
@@ -41,15 +43,43 @@ std::unique_ptr<ByteDevice> lpt1_device(const PortTarget& target)
     }
 }
 
-}  // namespace
-
-std::unique_ptr<OpenPort> HostPortOpener::open(PortName port)
+std::unique_ptr<OpenPort> open_host_port(PortName port, PrinterUnitState& lpt1)
 {
     const PortTarget target = resolve_port(port, host_lookup());
     if (target.kind == PortTarget::Kind::SerialDevice)
         return SerialPort::open([&] { return std::make_unique<SerialDevice>(target.path); },
                                 host_clock());
-    return std::make_unique<ParallelPort>(lpt1_, lpt1_device(target));
+    return std::make_unique<ParallelPort>(lpt1, lpt1_device(target));
 }
+
+// A port with the ending signals held off from before it opens until it
+// is closed and given back: a command goes out whole or fails within its
+// own limits, and only then may a signal end the program.
+class HeldPort final : public OpenPort {
+public:
+    HeldPort(PortName port, PrinterUnitState& lpt1) : port_(open_host_port(port, lpt1)) {}
+    ~HeldPort() override { close(); }
+
+    void write_text(std::string_view text) override { port_->write_text(text); }
+    void write_line_end() override { port_->write_line_end(); }
+    void finish() override { port_->finish(); }
+    void close() noexcept override
+    {
+        if (port_) {
+            port_->close();
+            port_.reset();
+        }
+        held_.reset();
+    }
+
+private:
+    // Declared first: taken before the port opens, let go after it closes.
+    std::optional<EndingSignalsHeld> held_{std::in_place};
+    std::unique_ptr<OpenPort> port_;
+};
+
+}  // namespace
+
+std::unique_ptr<OpenPort> HostPortOpener::open(PortName port) { return std::make_unique<HeldPort>(port, lpt1_); }
 
 }  // namespace qv

@@ -111,18 +111,22 @@ SerialDevice::SerialDevice(const std::string& path, const SerialSettings& settin
     // the same; the lock is what another holder of the device sees.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
         fail(errno);
+    undo_.fd = fd_;
     int exclusive = 0;
     if (::ioctl(fd_, TIOCGEXCL, &exclusive) != 0)
         exclusive = 0;
-    if (!exclusive && ::ioctl(fd_, TIOCEXCL) == 0)
-        made_exclusive_ = true;
+    // Each change is recorded before it is made: no way out leaves it made.
+    if (!exclusive) {
+        changed([](DeviceUndo& undo) { undo.release_exclusive = true; });
+        ::ioctl(fd_, TIOCEXCL);
+    }
 
-    if (::tcgetattr(fd_, &saved_mode_) != 0)
+    if (::tcgetattr(fd_, &undo_.modes) != 0)
         fail(errno);
-    termios mode = saved_mode_;
+    termios mode = undo_.modes;
     if (!serial_line_mode(settings, mode))
         fail(EINVAL);
-    mode_changed_ = true;
+    changed([](DeviceUndo& undo) { undo.restore_modes = true; });
     // What the device took is read back instead of trusting the answer:
     // glibc calls a change failed when the framing did not stick, which on
     // a pseudo-terminal it never does.
@@ -138,14 +142,18 @@ void SerialDevice::release() noexcept
 {
     if (fd_ < 0)
         return;
-    if (mode_changed_)
-        ::tcsetattr(fd_, TCSANOW, &saved_mode_);
-    if (made_exclusive_)
-        ::ioctl(fd_, TIOCNXCL);
+    withdraw_device_undo();
+    undo_device(undo_);
     // The lock goes with the descriptor.
     ::close(fd_);
     fd_ = -1;
-    mode_changed_ = made_exclusive_ = false;
+    undo_ = DeviceUndo{};
+}
+
+void SerialDevice::changed(void (*record)(DeviceUndo&)) noexcept
+{
+    record(undo_);
+    publish_device_undo(undo_);
 }
 
 ModemLines SerialDevice::modem_lines() noexcept
@@ -161,9 +169,14 @@ ModemLines SerialDevice::modem_lines() noexcept
 
 void SerialDevice::set_dtr_rts(bool up) noexcept
 {
+    // Recorded before they go up, so that no way out leaves them up.
+    if (up)
+        changed([](DeviceUndo& undo) { undo.drop_modem_lines = true; });
     // Nothing to raise on a device without modem-control lines.
     const int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd_, up ? TIOCMBIS : TIOCMBIC, &lines);
+    if (!up)
+        changed([](DeviceUndo& undo) { undo.drop_modem_lines = false; });
 }
 
 std::size_t SerialDevice::output_waiting() noexcept

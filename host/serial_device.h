@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/device_undo.h"
 #include "port/serial_port.h"
 
 namespace qv {
@@ -39,15 +40,18 @@ public:
     bool queue_byte(std::uint8_t byte) override;
     void drop_output() noexcept override;
     void pause(std::chrono::milliseconds length) noexcept override;
-    // Puts the line mode back as it was, lets others use the device again
-    // and closes it.
+    // Drops the lines we raised, puts the line mode back as it was, lets
+    // others use the device again and closes it. A crash or a signal that
+    // ends the program meanwhile does the same but for the close.
     void release() noexcept override;
 
 private:
+    // Records a change to the device in what undoes it, and keeps that
+    // ready for the signal handlers.
+    void changed(void (*record)(DeviceUndo&)) noexcept;
+
     int fd_ = -1;
-    termios saved_mode_{};
-    bool mode_changed_ = false;
-    bool made_exclusive_ = false;  // it was not exclusive before us
+    DeviceUndo undo_;
 };
 
 }  // namespace qv

@@ -10,15 +10,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/device_undo.h"
+#include "host/ending_signals.h"
+
 namespace qv {
 
 namespace {
 
 // Signals that only leave a note: the key wait acts on them.
 constexpr std::array kNotedSignals{SIGINT, SIGWINCH, SIGCONT};
-// Signals whose default action ends the program (with a core for the
-// crashes): the terminal is given back first, then the signal goes on.
-constexpr std::array kEndingSignals{SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// The ending signals (host/ending_signals.h) and the crashes end the
+// program: the terminal and a held device are given back first, then the
+// signal goes on (with a core for the crashes).
 // The program's own faults; they cannot wait, so they are never held off.
 constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kLastSignal = 64;
@@ -88,6 +91,7 @@ void on_noted_signal(int signal_number)
 
 void on_ending_signal(int signal_number)
 {
+    run_published_device_undo();
     emergency_restore();
     // The action that was there before the session (the default, as a
     // rule) decides how the process ends, and the exit status says so.

@@ -1,0 +1,55 @@
+#include "host/ending_signals.h"
+
+#include <unistd.h>
+
+#include <ctime>
+
+namespace qv {
+
+namespace {
+
+sigset_t ending_set()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int signal_number : kEndingSignals)
+        ::sigaddset(&set, signal_number);
+    return set;
+}
+
+// Takes back every pending SIGPIPE; true when one of them was sent by
+// another process. The kernel sends a failed write's SIGPIPE as the writer
+// itself.
+bool take_back_pipe_signals()
+{
+    sigset_t pipe_only;
+    ::sigemptyset(&pipe_only);
+    ::sigaddset(&pipe_only, SIGPIPE);
+    const timespec now{0, 0};
+    bool from_outside = false;
+    siginfo_t info{};
+    while (::sigtimedwait(&pipe_only, &info, &now) == SIGPIPE)
+        if (info.si_code != SI_USER || info.si_pid != ::getpid())
+            from_outside = true;
+    return from_outside;
+}
+
+}  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld()
+{
+    const sigset_t ending = ending_set();
+    ::pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld()
+{
+    // An outer hold takes care of its own.
+    const bool outermost = !::sigismember(&saved_, SIGPIPE);
+    const bool pipe_from_outside = outermost && take_back_pipe_signals();
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    if (pipe_from_outside)
+        ::raise(SIGPIPE);
+}
+
+}  // namespace qv

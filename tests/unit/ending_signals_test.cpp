@@ -1,0 +1,183 @@
+// Ending signals held off while a command goes out, and a held serial
+// device given back on a way out that runs no destructors. Each case runs
+// in a child process, which the signal ends.
+
+#include "host/ending_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/serial_device.h"
+#include "host/terminal_session.h"
+#include "support/host_calls.h"
+#include "support/pty_device.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A child with the program's handlers on a pseudo-terminal of its own;
+// what it reaches is written on a pipe the parent reads.
+class Child {
+public:
+    template <typename Body>
+    explicit Child(Body body)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            test::host_failed("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0)
+            test::host_failed("fork");
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            TerminalSession session(terminal_.slave(), terminal_.slave());
+            session.change("<hide>", "<show>");
+            body(fds[1]);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        report_ = fds[0];
+    }
+    ~Child()
+    {
+        ::close(report_);
+        ::close(terminal_.master());
+        ::close(terminal_.slave());
+    }
+
+    // Waits for the child's end: its wait status.
+    int status()
+    {
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_)
+            test::host_failed("waitpid");
+        return status;
+    }
+    // What the child reported, once it has ended.
+    std::string reported() const { return test::read_until_quiet(report_, 0ms); }
+    // The next `size` bytes the child reports, waited for.
+    std::string wait_for_report(std::size_t size) const
+    {
+        std::string bytes(size, '\0');
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t done = ::read(report_, bytes.data() + got, size - got);
+            if (done <= 0)
+                break;
+            got += static_cast<std::size_t>(done);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+    // What the child's session wrote to its terminal.
+    std::string terminal_output() const { return test::read_until_quiet(terminal_.master(), 50ms); }
+    pid_t pid() const { return pid_; }
+
+private:
+    struct Terminal {
+        test::PtyPair pty = test::open_raw_pty();
+        int master() const { return pty.master; }
+        int slave() const { return pty.slave; }
+    } terminal_;
+    pid_t pid_ = -1;
+    int report_ = -1;
+};
+
+void report(int fd, const char* text) { [[maybe_unused]] const auto written = ::write(fd, text, std::strlen(text)); }
+
+class HeldSignal : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeldSignal, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Sent twice from outside, as an impatient sender does: the second adds
+// nothing. The child's own broken pipe meanwhile does not hide a SIGPIPE
+// that came from outside.
+TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
+{
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    Child child([&](int out) {
+        ::close(go[1]);
+        int broken[2];
+        if (::pipe(broken) != 0)
+            ::_exit(2);
+        ::close(broken[0]);
+        {
+            const EndingSignalsHeld held;
+            report(out, "held;");
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(go[0], &byte, 1);
+            [[maybe_unused]] const auto written = ::write(broken[1], "x", 1);
+            report(out, "wrote;");
+        }
+        report(out, "went on");
+    });
+    ::close(go[0]);
+    ASSERT_EQ(child.wait_for_report(5), "held;");
+    ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
+    ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
+    ::close(go[1]);
+    const int status = child.status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(child.reported(), "wrote;");
+    EXPECT_EQ(child.terminal_output(), "<hide><show>");
+}
+
+TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)
+{
+    Child child([](int out) {
+        int broken[2];
+        if (::pipe(broken) != 0)
+            ::_exit(2);
+        ::close(broken[0]);
+        {
+            const EndingSignalsHeld held;
+            [[maybe_unused]] const auto written = ::write(broken[1], "x", 1);
+            report(out, errno == EPIPE ? "EPIPE;" : "no EPIPE;");
+        }
+        report(out, "went on");
+    });
+    const int status = child.status();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(child.reported(), "EPIPE;went on");
+}
+
+// A crash cannot wait: the handler gives the device back before the
+// program ends. The test holds the device open too, so nothing but that
+// undo could clear its settings or its exclusive use.
+TEST(CrashWithASerialDeviceOpen, GivesTheDeviceBack)
+{
+    test::PtyDevice port;
+    const termios before = port.line_mode();
+    Child child([&](int out) {
+        SerialDevice device(port.slave_path());
+        device.set_dtr_rts(true);
+        report(out, port.is_exclusive() ? "exclusive;" : "shared;");
+        ::raise(SIGABRT);
+    });
+    const int status = child.status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(child.reported(), "exclusive;");
+    EXPECT_TRUE(test::same_modes(port.line_mode(), before));
+    EXPECT_FALSE(port.is_exclusive());
+    EXPECT_EQ(child.terminal_output(), "<hide><show>");
+}
+
+}  // namespace
+}  // namespace qv
