@@ -50,6 +50,13 @@ constexpr std::string_view kUsage =
     "Exit status:\n"
     "  0   Esc, the end of redirected input at the menu, or Ctrl+C in an answer\n";
 
+// After the failures' own statuses.
+constexpr std::string_view kOtherStatuses =
+    "  71  a closed standard input or output could not be opened on /dev/null\n"
+    "  128+n  ended by signal n: 129 SIGHUP, 131 SIGQUIT, 138 SIGUSR1, 140 SIGUSR2,\n"
+    "      141 SIGPIPE, 142 SIGALRM, 143 SIGTERM; one that comes while a command\n"
+    "      is being sent ends the program once the command is through\n";
+
 }  // namespace
 
 InfoRequest info_request(int argc, const char* const argv[])
@@ -73,6 +80,7 @@ std::string usage_text()
         text += message;
         text += '\n';
     }
+    text += kOtherStatuses;
     return text;
 }
 

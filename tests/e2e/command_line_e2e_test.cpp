@@ -58,11 +58,11 @@ TEST_P(InfoRequest, PrintsItsTextAndExitsWithoutTouchingAPort)
 
 INSTANTIATE_TEST_SUITE_P(
     WholeArgument, InfoRequest,
-    ::testing::Values(InfoCase{{"--help"}, "Usage: quorvantelle", "70  Permission denied\n"},
+    ::testing::Values(InfoCase{{"--help"}, "Usage: quorvantelle", "is being sent ends the program once the command is through\n"},
                       InfoCase{{"--version"}, "quorvantelle 1.0\n", "quorvantelle 1.0\n"},
                       // Wherever it stands; the first request wins.
                       InfoCase{{"m2", "--version"}, "quorvantelle 1.0\n", "quorvantelle 1.0\n"},
-                      InfoCase{{"--help", "--version"}, "Usage: quorvantelle", "70  Permission denied\n"}));
+                      InfoCase{{"--help", "--version"}, "Usage: quorvantelle", "is being sent ends the program once the command is through\n"}));
 
 // Not requests: the program starts, paints its menu and sends the keys to
 // the port the option characters choose.
@@ -119,6 +119,48 @@ TEST(MonochromeOnComTwo, DashMTwoIsGreyOnBlackAndSendsToComTwo)
     pane->send_keys({"Escape"});
     EXPECT_EQ(pane->wait_for_exit(), 0);
 }
+
+// A launcher that closes a standard stream: the program starts with
+// /dev/null in its place, so a closed input is the end of input and a
+// closed output loses nothing at the printer.
+struct ClosedStreamCase {
+    const char* name;
+    const char* redirection;  // for the shell that starts the program
+    std::string keys;         // on standard input, where it is open
+    int status;
+    std::string printed;
+    bool menu_shown;  // on standard output, where it is open
+};
+
+std::ostream& operator<<(std::ostream& out, const ClosedStreamCase& c) { return out << c.name; }
+
+class ClosedStream : public ::testing::TestWithParam<ClosedStreamCase> {};
+
+TEST_P(ClosedStream, StandsInForWhatWasClosed)
+{
+    const ClosedStreamCase& c = GetParam();
+    test::PtyDevice printer;
+    test::ProcessRun run;
+    run.arguments = {"-c", std::string("exec \"$0\" ") + c.redirection, QUORVANTELLE_BINARY};
+    run.environment = {{"QUORVANTELLE_LPT1", printer.slave_path()}};
+    run.standard_input = c.keys;
+    run.time_limit = 5s;
+    const test::ProcessResult result = test::run_process("/bin/sh", run);
+    EXPECT_FALSE(result.timed_out) << "waited for keys that cannot come";
+    EXPECT_EQ(result.exit_status, c.status) << visible(result.standard_output);
+    EXPECT_EQ(result.standard_output.find(kMenuTitle) != std::string::npos, c.menu_shown);
+    EXPECT_EQ(visible(printer.read_all(20ms)), visible(c.printed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtStart, ClosedStream,
+    ::testing::Values(ClosedStreamCase{"InputAtTheMenuEndsAtOnce", "<&-", "", 0, "", true},
+                      ClosedStreamCase{"InputAndErrors", "<&- 2>&-", "", 0, "", true},
+                      ClosedStreamCase{"OutputLosesNothingAtThePrinter", ">&-", "E;", 0,
+                                       "\x1b&l0O\r\n" + test::test_print("\r\n"), false},
+                      ClosedStreamCase{"OutputWithTheInputEndingInsideAnAnswer", ">&-", "E I1", 62,
+                                       "\x1b&l0O\r\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -4,12 +4,16 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <grp.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "support/host_calls.h"
@@ -153,6 +157,29 @@ bool PtyDevice::is_exclusive() const
     if (::ioctl(slave_, TIOCGEXCL, &exclusive) != 0)
         host_failed("TIOCGEXCL " + slave_path_);
     return exclusive != 0;
+}
+
+bool PtyDevice::opens_for_a_normal_user() const
+{
+    if (::fchmod(slave_, 0666) != 0)
+        host_failed("chmod " + slave_path_);
+    const pid_t child = ::fork();
+    if (child < 0)
+        host_failed("fork");
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and _exit.
+        constexpr uid_t kNobody = 65534;
+        if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        const int fd = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::_exit(fd >= 0 ? 0 : errno == EBUSY ? 1 : 3);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        host_failed("waitpid");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        throw std::runtime_error("opening " + slave_path_ + " as a normal user failed other than by EBUSY");
+    return WEXITSTATUS(status) == 0;
 }
 
 HeldDevice::HeldDevice(const std::string& path)

@@ -52,6 +52,11 @@ public:
     termios line_mode() const;
     // Whether the terminal is set for exclusive use (TIOCEXCL).
     bool is_exclusive() const;
+    // Whether a program without privileges can open the device now, as
+    // a user in the device's group does: run as nobody when the test runs
+    // as root, who opens an exclusive terminal all the same. The device is
+    // made readable and writable for everyone first.
+    bool opens_for_a_normal_user() const;
 
 private:
     void close_all() noexcept;

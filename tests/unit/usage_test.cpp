@@ -79,6 +79,10 @@ TEST(Usage, TextNamesTheOptionsVariablesAndEveryExitStatus)
                                 std::string(error_message(code)) + "\n";
         EXPECT_NE(text.find(row), std::string::npos) << row;
     }
+    // An ending signal's status is 128 + its number.
+    for (const char* status : {"128+n", "129 SIGHUP", "131 SIGQUIT", "138 SIGUSR1", "140 SIGUSR2", "141 SIGPIPE",
+                               "142 SIGALRM", "143 SIGTERM", "71  "})
+        EXPECT_NE(text.find(status), std::string::npos) << status;
     // It fits the terminal it is shown on.
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
