@@ -5,41 +5,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "base/fatal_error.h"
+#include "port/device_errors.h"
 
 namespace qv {
 
 namespace {
 
 constexpr const char* kJobName = "quorvantelle";
-
-struct IppRow {
-    ipp_status_t status;
-    ErrorCode code;
-};
-
-// Every IPP answer that means more than "the job failed": no such queue,
-// not allowed, or a queue or spooler that is not ready.
-constexpr std::array kIppErrors{
-    IppRow{IPP_STATUS_ERROR_NOT_FOUND, ErrorCode::DeviceUnavailable},
-    IppRow{IPP_STATUS_ERROR_GONE, ErrorCode::DeviceUnavailable},
-    IppRow{IPP_STATUS_ERROR_FORBIDDEN, ErrorCode::PermissionDenied},
-    IppRow{IPP_STATUS_ERROR_NOT_AUTHENTICATED, ErrorCode::PermissionDenied},
-    IppRow{IPP_STATUS_ERROR_NOT_AUTHORIZED, ErrorCode::PermissionDenied},
-    IppRow{IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, ErrorCode::PermissionDenied},
-    IppRow{IPP_STATUS_ERROR_CUPS_ACCOUNT_AUTHORIZATION_FAILED, ErrorCode::PermissionDenied},
-    IppRow{IPP_STATUS_ERROR_CUPS_ACCOUNT_LIMIT_REACHED, ErrorCode::PermissionDenied},
-    IppRow{IPP_STATUS_ERROR_TIMEOUT, ErrorCode::DeviceTimeout},
-    IppRow{IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ErrorCode::DeviceTimeout},
-    IppRow{IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, ErrorCode::DeviceTimeout},
-    IppRow{IPP_STATUS_ERROR_BUSY, ErrorCode::DeviceTimeout},
-    IppRow{IPP_STATUS_ERROR_TEMPORARY, ErrorCode::DeviceTimeout},
-};
 
 // printer-state: idle 3, processing 4, stopped 5.
 constexpr std::string_view kStoppedState = "5";
@@ -93,15 +71,29 @@ struct FileDescriptor {
     }
 };
 
-}  // namespace
-
-ErrorCode print_queue_error_for(int ipp_status)
+// The spooler's addresses, or "Device unavailable" when it has none. A
+// spooler on a local socket has no name to look up; a name is looked up on
+// a thread of its own, so that the lookup limit holds ("Device timeout").
+http_addrlist_t* spooler_addresses(const std::string& server, const std::string& service,
+                                   std::chrono::milliseconds limit)
 {
-    for (const IppRow& row : kIppErrors)
-        if (row.status == ipp_status)
-            return row.code;
-    return ErrorCode::DeviceIoError;
+    http_addrlist_t* addresses = nullptr;
+    if (server.starts_with('/')) {
+        addresses = ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
+    } else {
+        const auto found = run_within<http_addrlist_t*>(
+            limit, [server, service] { return ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
+            [](http_addrlist_t*& late) { ::httpAddrFreeList(late); });
+        if (!found)
+            port_failed(ErrorCode::DeviceTimeout);
+        addresses = *found;
+    }
+    if (!addresses)
+        port_failed(ErrorCode::DeviceUnavailable);
+    return addresses;
 }
+
+}  // namespace
 
 struct PrintQueueDevice::Spooler {
     http_t* http = nullptr;
@@ -127,29 +119,19 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
 {
     const PipeSignalHeld pipe_signal;
     ::cupsSetPasswordCB2(no_password, nullptr);
+    connect_to_spooler();
+    queue_name_ = ready_queue(queue);
+}
 
+void PrintQueueDevice::connect_to_spooler()
+{
     // The user's spooler: CUPS_SERVER, then client.conf, then the local one.
     const std::string server = ::cupsServer();
     const int port = ::ippPort();
-    const std::string service = std::to_string(port);
-    // A spooler on a local socket has no name to look up.
-    http_addrlist_t* addresses = nullptr;
-    if (server.starts_with('/')) {
-        addresses = ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
-    } else {
-        const auto found = run_within<http_addrlist_t*>(
-            limits_.lookup,
-            [server, service] { return ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
-            [](http_addrlist_t*& late) { ::httpAddrFreeList(late); });
-        if (!found)
-            port_failed(ErrorCode::DeviceTimeout);
-        addresses = *found;
-    }
-    if (!addresses)
-        port_failed(ErrorCode::DeviceUnavailable);
+    http_addrlist_t* addresses = spooler_addresses(server, std::to_string(port), limits_.lookup);
 
-    const auto connect_ms = static_cast<int>(limits_.connect.count());
     const Deadline connect_deadline(clock_, limits_.connect);
+    const auto connect_ms = static_cast<int>(limits_.connect.count());
     spooler_->http = ::httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, ::cupsEncryption(), 1,
                                     connect_ms, nullptr);
     ::httpAddrFreeList(addresses);
@@ -162,7 +144,10 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
         port_failed(ErrorCode::DeviceUnavailable);
     const double answer_seconds = static_cast<double>(limits_.transfer.count()) / 1000.0;
     ::httpSetTimeout(spooler_->http, answer_seconds, give_up, &spooler_->timed_out);
+}
 
+std::string PrintQueueDevice::ready_queue(const std::string& queue)
+{
     std::string name = queue;
     std::string instance;
     if (const auto slash = queue.find('/'); slash != std::string::npos) {
@@ -173,7 +158,7 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
                                            instance.empty() ? nullptr : instance.c_str());
     if (!dest)
         port_failed(spooler_->last_failure());
-    queue_name_ = dest->name;
+    std::string found = dest->name;
     const char* state = ::cupsGetOption("printer-state", dest->num_options, dest->options);
     const char* accepting = ::cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     const bool ready = !(state && state == kStoppedState) && !(accepting && std::strcmp(accepting, "false") == 0);
@@ -181,6 +166,7 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
     // A job sent now would wait in the queue for as long as it is stopped.
     if (!ready)
         port_failed(ErrorCode::DeviceTimeout);
+    return found;
 }
 
 PrintQueueDevice::~PrintQueueDevice() { close(); }

@@ -14,9 +14,6 @@
 
 namespace qv {
 
-// What an IPP status of the spooler means (ipp_status_t's value).
-ErrorCode print_queue_error_for(int ipp_status);
-
 class PrintQueueDevice final : public ByteDevice {
 public:
     // Connects to the spooler and finds the queue ("NAME" or
@@ -41,6 +38,11 @@ public:
 
 private:
     struct Spooler;
+    // The steps of opening, each with its own failures: the spooler's
+    // addresses and the connection to it, then the queue, which must exist
+    // and take jobs now.
+    void connect_to_spooler();
+    std::string ready_queue(const std::string& queue);
     [[noreturn]] void fail(ErrorCode code);
 
     std::unique_ptr<Spooler> spooler_;

@@ -5,61 +5,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 
 #include "base/fatal_error.h"
+#include "port/device_errors.h"
 
 namespace qv {
 
 namespace {
 
 using std::chrono::milliseconds;
-
-struct ConditionRow {
-    int condition;
-    ErrorCode code;
-};
-
-// Every errno a connection can end with that means more than "something
-// went wrong": the printer cannot be reached, does not answer, or we may
-// not talk to it. A connection that breaks off once it was made (EPIPE,
-// ECONNRESET) falls to the last row: the printer was there and failed.
-constexpr std::array kNetworkErrors{
-    ConditionRow{ECONNREFUSED, ErrorCode::DeviceUnavailable},
-    ConditionRow{EHOSTUNREACH, ErrorCode::DeviceUnavailable},
-    ConditionRow{ENETUNREACH, ErrorCode::DeviceUnavailable},
-    ConditionRow{EHOSTDOWN, ErrorCode::DeviceUnavailable},
-    ConditionRow{ENETDOWN, ErrorCode::DeviceUnavailable},
-    ConditionRow{EADDRNOTAVAIL, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAFNOSUPPORT, ErrorCode::DeviceUnavailable},
-    ConditionRow{ETIMEDOUT, ErrorCode::DeviceTimeout},
-    // A firewall rule or a policy that forbids the connection.
-    ConditionRow{EACCES, ErrorCode::PermissionDenied},
-    ConditionRow{EPERM, ErrorCode::PermissionDenied},
-};
-
-// getaddrinfo's answers. EAI_AGAIN is a name server that did not answer.
-constexpr std::array kLookupErrors{
-    ConditionRow{EAI_NONAME, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_NODATA, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_ADDRFAMILY, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_FAMILY, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_SERVICE, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_AGAIN, ErrorCode::DeviceTimeout},
-};
-
-template <std::size_t N>
-ErrorCode code_for(const std::array<ConditionRow, N>& table, int condition,
-                   ErrorCode otherwise = ErrorCode::DeviceIoError)
-{
-    for (const ConditionRow& row : table)
-        if (row.condition == condition)
-            return row.code;
-    return otherwise;
-}
 
 // Waits until fd is ready for events: 0, or ETIMEDOUT at the deadline, or
 // poll's own errno.
@@ -119,16 +76,70 @@ void look_up(const std::string& host, std::uint16_t port, milliseconds limit, co
         port_failed(ErrorCode::DeviceUnavailable);
 }
 
-}  // namespace
-
-ErrorCode network_error_for(int errno_value) { return code_for(kNetworkErrors, errno_value); }
-
-ErrorCode lookup_error_for(int lookup_error, int errno_value)
+// The printer's addresses: an address written as digits is taken as it is,
+// without a thread; a name is looked up (look_up's failures).
+void find_addresses(const std::string& host, std::uint16_t port, milliseconds limit,
+                    const AddressLookup& lookup, AddressList& found)
 {
-    if (lookup_error == EAI_SYSTEM)
-        return network_error_for(errno_value);
-    return code_for(kLookupErrors, lookup_error);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    const std::string service = std::to_string(port);
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found.head) != 0) {
+        found.head = nullptr;
+        look_up(host, port, limit, lookup, found);
+    }
 }
+
+// One connection attempt: the connected descriptor, or the errno that
+// refused it. Only a connect that runs out of time fails at once.
+struct Attempt {
+    int fd = -1;
+    int error = 0;
+};
+
+Attempt connect_to(const addrinfo& address, const Deadline& deadline)
+{
+    const int fd = ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {-1, errno};
+    int error = 0;
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+        error = errno;
+        if (error == EINPROGRESS || error == EINTR) {
+            error = wait_for(fd, POLLOUT, deadline);
+            if (error == ETIMEDOUT) {
+                ::close(fd);
+                port_failed(ErrorCode::DeviceTimeout);
+            }
+            socklen_t size = sizeof error;
+            if (error == 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                error = errno;
+        }
+    }
+    if (error == 0)
+        return {fd, 0};
+    ::close(fd);
+    return {-1, error};
+}
+
+// Each address in turn, all within the one connect limit: the connected
+// descriptor, or the last refusal as the failure ("Device unavailable" for
+// no address at all).
+int connect_to_any(const AddressList& addresses, const Deadline& deadline)
+{
+    ErrorCode refusal = ErrorCode::DeviceUnavailable;
+    for (const addrinfo* address = addresses.head; address; address = address->ai_next) {
+        const Attempt attempt = connect_to(*address, deadline);
+        if (attempt.fd >= 0)
+            return attempt.fd;
+        refusal = network_error_for(attempt.error);
+    }
+    port_failed(refusal);
+}
+
+}  // namespace
 
 AddressLookup host_address_lookup()
 {
@@ -146,51 +157,8 @@ SocketDevice::SocketDevice(const std::string& host, std::uint16_t port, NetworkL
     : limits_(limits), clock_(clock)
 {
     AddressList addresses;
-    {
-        // An address written as digits is taken as it is, without a thread.
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-        const std::string service = std::to_string(port);
-        if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses.head) != 0) {
-            addresses.head = nullptr;
-            look_up(host, port, limits_.lookup, lookup, addresses);
-        }
-    }
-
-    // Each address in turn, all within the one connect limit; the last
-    // refusal is the one reported.
-    const Deadline deadline(clock_, limits_.connect);
-    ErrorCode refusal = ErrorCode::DeviceUnavailable;
-    for (const addrinfo* address = addresses.head; address; address = address->ai_next) {
-        const int fd = ::socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            refusal = network_error_for(errno);
-            continue;
-        }
-        int error = 0;
-        if (::connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
-            error = errno;
-            if (error == EINPROGRESS || error == EINTR) {
-                error = wait_for(fd, POLLOUT, deadline);
-                if (error == ETIMEDOUT) {
-                    ::close(fd);
-                    port_failed(ErrorCode::DeviceTimeout);
-                }
-                socklen_t size = sizeof error;
-                if (error == 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-                    error = errno;
-            }
-        }
-        if (error == 0) {
-            fd_ = fd;
-            return;
-        }
-        ::close(fd);
-        refusal = network_error_for(error);
-    }
-    port_failed(refusal);
+    find_addresses(host, port, limits_.lookup, lookup, addresses);
+    fd_ = connect_to_any(addresses, Deadline(clock_, limits_.connect));
 }
 
 SocketDevice::~SocketDevice() { close(); }

@@ -17,12 +17,6 @@
 
 namespace qv {
 
-// Network conditions named once: what a refused connect, send or receive
-// means, and what a failed name lookup (getaddrinfo's EAI_ codes, with
-// errno for EAI_SYSTEM) means.
-ErrorCode network_error_for(int errno_value);
-ErrorCode lookup_error_for(int lookup_error, int errno_value = 0);
-
 // getaddrinfo(3) as the device calls it; tests put a stand-in here, since
 // they must not ask a name server.
 using AddressLookup =

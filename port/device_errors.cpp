@@ -1,5 +1,7 @@
 #include "port/device_errors.h"
 
+#include <netdb.h>
+
 #include <array>
 #include <cerrno>
 
@@ -53,6 +55,69 @@ const WriteErrorRow& write_error_row(int errno_value)
     return kOtherWriteError;
 }
 
+struct ConditionRow {
+    int condition;
+    ErrorCode code;
+};
+
+// Every errno a connection can end with that means more than "something
+// went wrong": the printer cannot be reached, does not answer, or we may
+// not talk to it. A connection that breaks off once it was made (EPIPE,
+// ECONNRESET) falls to "Device I/O error": the printer was there and failed.
+constexpr std::array kNetworkErrors{
+    ConditionRow{ECONNREFUSED, ErrorCode::DeviceUnavailable},
+    ConditionRow{EHOSTUNREACH, ErrorCode::DeviceUnavailable},
+    ConditionRow{ENETUNREACH, ErrorCode::DeviceUnavailable},
+    ConditionRow{EHOSTDOWN, ErrorCode::DeviceUnavailable},
+    ConditionRow{ENETDOWN, ErrorCode::DeviceUnavailable},
+    ConditionRow{EADDRNOTAVAIL, ErrorCode::DeviceUnavailable},
+    ConditionRow{EAFNOSUPPORT, ErrorCode::DeviceUnavailable},
+    ConditionRow{ETIMEDOUT, ErrorCode::DeviceTimeout},
+    // A firewall rule or a policy that forbids the connection.
+    ConditionRow{EACCES, ErrorCode::PermissionDenied},
+    ConditionRow{EPERM, ErrorCode::PermissionDenied},
+};
+
+// getaddrinfo's answers. EAI_AGAIN is a name server that did not answer.
+constexpr std::array kLookupErrors{
+    ConditionRow{EAI_NONAME, ErrorCode::DeviceUnavailable},
+    ConditionRow{EAI_NODATA, ErrorCode::DeviceUnavailable},
+    ConditionRow{EAI_ADDRFAMILY, ErrorCode::DeviceUnavailable},
+    ConditionRow{EAI_FAMILY, ErrorCode::DeviceUnavailable},
+    ConditionRow{EAI_SERVICE, ErrorCode::DeviceUnavailable},
+    ConditionRow{EAI_AGAIN, ErrorCode::DeviceTimeout},
+};
+
+// Every IPP status that means more than "the job failed": no such queue,
+// not allowed, or a queue or spooler that is not ready. The numbers are the
+// protocol's; those from 0x0480 and 0x1000 up are CUPS's own.
+constexpr std::array kPrintQueueErrors{
+    ConditionRow{0x0406, ErrorCode::DeviceUnavailable},  // client-error-not-found
+    ConditionRow{0x0407, ErrorCode::DeviceUnavailable},  // client-error-gone
+    ConditionRow{0x0401, ErrorCode::PermissionDenied},   // client-error-forbidden
+    ConditionRow{0x0402, ErrorCode::PermissionDenied},   // client-error-not-authenticated
+    ConditionRow{0x0403, ErrorCode::PermissionDenied},   // client-error-not-authorized
+    ConditionRow{0x1000, ErrorCode::PermissionDenied},   // cups-authentication-canceled
+    ConditionRow{0x049F, ErrorCode::PermissionDenied},   // cups-error-account-authorization-failed
+    ConditionRow{0x049E, ErrorCode::PermissionDenied},   // cups-error-account-limit-reached
+    ConditionRow{0x0405, ErrorCode::DeviceTimeout},      // client-error-timeout
+    ConditionRow{0x0502, ErrorCode::DeviceTimeout},      // server-error-service-unavailable
+    ConditionRow{0x0506, ErrorCode::DeviceTimeout},      // server-error-not-accepting-jobs
+    ConditionRow{0x0507, ErrorCode::DeviceTimeout},      // server-error-busy
+    ConditionRow{0x0505, ErrorCode::DeviceTimeout},      // server-error-temporary-error
+};
+
+// The code for a condition in a table; anything not named there is some
+// other device error.
+template <std::size_t N>
+ErrorCode code_for(const std::array<ConditionRow, N>& table, int condition)
+{
+    for (const ConditionRow& row : table)
+        if (row.condition == condition)
+            return row.code;
+    return ErrorCode::DeviceIoError;
+}
+
 }  // namespace
 
 std::optional<ErrorCode> printer_status_condition(std::uint8_t status)
@@ -98,5 +163,16 @@ ErrorCode timeout_error_for(std::optional<std::uint8_t> status)
     }
     return ErrorCode::DeviceTimeout;
 }
+
+ErrorCode network_error_for(int errno_value) { return code_for(kNetworkErrors, errno_value); }
+
+ErrorCode lookup_error_for(int lookup_error, int errno_value)
+{
+    if (lookup_error == EAI_SYSTEM)
+        return network_error_for(errno_value);
+    return code_for(kLookupErrors, lookup_error);
+}
+
+ErrorCode print_queue_error_for(int ipp_status) { return code_for(kPrintQueueErrors, ipp_status); }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
-// Device conditions named once: every errno and printer status the host
-// can report, and the failure it means.
+// Device conditions named once: every errno, printer status, name-lookup
+// answer and spooler status the host can meet, and the failure each means.
+// The tables themselves are all in port/device_errors.cpp.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,16 @@ bool is_retryable_write_error(int errno_value);
 
 // The failure when a printer has accepted no byte before the deadline.
 ErrorCode timeout_error_for(std::optional<std::uint8_t> status);
+
+// What a refused connect, send or receive of a network printer means.
+ErrorCode network_error_for(int errno_value);
+
+// What a failed name lookup means: getaddrinfo's EAI_ code, with errno for
+// EAI_SYSTEM.
+ErrorCode lookup_error_for(int lookup_error, int errno_value = 0);
+
+// What an IPP status of the print spooler means (the protocol's number, as
+// libcups's ipp_status_t gives it).
+ErrorCode print_queue_error_for(int ipp_status);
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 #include "port/device_errors.h"
 
+#include <cups/ipp.h>
+#include <netdb.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -109,6 +112,83 @@ TEST(TimeoutError, NotReadyUnlessThePrinterNamesPaperOrAFault)
     EXPECT_EQ(timeout_error_for(std::nullopt), ErrorCode::DeviceTimeout);
     for (const StatusCase& row : kStatusCases)
         EXPECT_EQ(timeout_error_for(row.status), row.at_deadline) << "status 0x" << std::hex << int(row.status);
+}
+
+struct ConditionCase {
+    int condition;
+    ErrorCode code;
+};
+
+TEST(NetworkError, RefusedConnectsSendsAndReceives)
+{
+    const ConditionCase cases[] = {
+        {ECONNREFUSED, ErrorCode::DeviceUnavailable},
+        {EHOSTUNREACH, ErrorCode::DeviceUnavailable},
+        {ENETUNREACH, ErrorCode::DeviceUnavailable},
+        {EHOSTDOWN, ErrorCode::DeviceUnavailable},
+        {ENETDOWN, ErrorCode::DeviceUnavailable},
+        {EADDRNOTAVAIL, ErrorCode::DeviceUnavailable},
+        {EAFNOSUPPORT, ErrorCode::DeviceUnavailable},
+        {ETIMEDOUT, ErrorCode::DeviceTimeout},
+        {EACCES, ErrorCode::PermissionDenied},
+        {EPERM, ErrorCode::PermissionDenied},
+        // A connection that breaks off, and anything not named above.
+        {EPIPE, ErrorCode::DeviceIoError},
+        {ECONNRESET, ErrorCode::DeviceIoError},
+        {EMFILE, ErrorCode::DeviceIoError},
+        {ENOBUFS, ErrorCode::DeviceIoError},
+    };
+    for (const ConditionCase& c : cases)
+        EXPECT_EQ(network_error_for(c.condition), c.code) << std::strerror(c.condition);
+}
+
+TEST(LookupError, NameLookupAnswersAndTheSystemErrorBehindThem)
+{
+    const ConditionCase cases[] = {
+        {EAI_NONAME, ErrorCode::DeviceUnavailable},
+        {EAI_NODATA, ErrorCode::DeviceUnavailable},
+        {EAI_ADDRFAMILY, ErrorCode::DeviceUnavailable},
+        {EAI_FAMILY, ErrorCode::DeviceUnavailable},
+        {EAI_SERVICE, ErrorCode::DeviceUnavailable},
+        {EAI_AGAIN, ErrorCode::DeviceTimeout},
+        {EAI_FAIL, ErrorCode::DeviceIoError},
+        {EAI_MEMORY, ErrorCode::DeviceIoError},
+    };
+    for (const ConditionCase& c : cases)
+        EXPECT_EQ(lookup_error_for(c.condition), c.code) << gai_strerror(c.condition);
+    EXPECT_EQ(lookup_error_for(EAI_SYSTEM, ECONNREFUSED), ErrorCode::DeviceUnavailable);
+    EXPECT_EQ(lookup_error_for(EAI_SYSTEM, ETIMEDOUT), ErrorCode::DeviceTimeout);
+    EXPECT_EQ(lookup_error_for(EAI_SYSTEM, EMFILE), ErrorCode::DeviceIoError);
+}
+
+TEST(PrintQueueError, SpoolerAnswersByLibcupsOwnNames)
+{
+    const ConditionCase cases[] = {
+        // No such queue.
+        {IPP_STATUS_ERROR_NOT_FOUND, ErrorCode::DeviceUnavailable},
+        {IPP_STATUS_ERROR_GONE, ErrorCode::DeviceUnavailable},
+        // Not allowed, and never asked for a password.
+        {IPP_STATUS_ERROR_FORBIDDEN, ErrorCode::PermissionDenied},
+        {IPP_STATUS_ERROR_NOT_AUTHORIZED, ErrorCode::PermissionDenied},
+        {IPP_STATUS_ERROR_NOT_AUTHENTICATED, ErrorCode::PermissionDenied},
+        {IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, ErrorCode::PermissionDenied},
+        {IPP_STATUS_ERROR_CUPS_ACCOUNT_AUTHORIZATION_FAILED, ErrorCode::PermissionDenied},
+        {IPP_STATUS_ERROR_CUPS_ACCOUNT_LIMIT_REACHED, ErrorCode::PermissionDenied},
+        // A queue that takes no jobs, or a spooler that does not answer.
+        {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, ErrorCode::DeviceTimeout},
+        {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ErrorCode::DeviceTimeout},
+        {IPP_STATUS_ERROR_TIMEOUT, ErrorCode::DeviceTimeout},
+        {IPP_STATUS_ERROR_BUSY, ErrorCode::DeviceTimeout},
+        {IPP_STATUS_ERROR_TEMPORARY, ErrorCode::DeviceTimeout},
+        // Anything else.
+        {IPP_STATUS_ERROR_INTERNAL, ErrorCode::DeviceIoError},
+        {IPP_STATUS_ERROR_BAD_REQUEST, ErrorCode::DeviceIoError},
+        {IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED, ErrorCode::DeviceIoError},
+        {IPP_STATUS_ERROR_REQUEST_ENTITY, ErrorCode::DeviceIoError},
+        {IPP_STATUS_ERROR_CUPS_ACCOUNT_INFO_NEEDED, ErrorCode::DeviceIoError},
+    };
+    for (const ConditionCase& c : cases)
+        EXPECT_EQ(print_queue_error_for(c.condition), c.code) << ippErrorString(static_cast<ipp_status_t>(c.condition));
 }
 
 }  // namespace

@@ -114,24 +114,6 @@ TEST(SocketDevice, RefusedConnectionIsUnavailable)
                         ErrorCode::DeviceUnavailable);
 }
 
-TEST(SocketDevice, NetworkConditionsNamedOnce)
-{
-    struct Case {
-        int errno_value;
-        ErrorCode code;
-    };
-    for (const Case& c : {Case{ECONNREFUSED, ErrorCode::DeviceUnavailable},
-                          Case{EHOSTUNREACH, ErrorCode::DeviceUnavailable},
-                          Case{ENETUNREACH, ErrorCode::DeviceUnavailable},
-                          Case{ETIMEDOUT, ErrorCode::DeviceTimeout}, Case{EACCES, ErrorCode::PermissionDenied},
-                          Case{EPIPE, ErrorCode::DeviceIoError}, Case{ECONNRESET, ErrorCode::DeviceIoError}})
-        EXPECT_EQ(network_error_for(c.errno_value), c.code) << c.errno_value;
-    // Anything not named above, a connection that could not be made included.
-    EXPECT_EQ(network_error_for(EMFILE), ErrorCode::DeviceIoError);
-    EXPECT_EQ(network_error_for(ENOBUFS), ErrorCode::DeviceIoError);
-    EXPECT_EQ(lookup_error_for(EAI_SYSTEM, ECONNREFUSED), ErrorCode::DeviceUnavailable);
-}
-
 TEST(NetworkLimits, VariableSetsEveryLimitInWholeSeconds)
 {
     const NetworkLimits defaults;
