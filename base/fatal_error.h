@@ -22,10 +22,10 @@ struct FailureSite {
 // The call sites the system can fail from. Every failure is raised by an
 // operation that the main module calls, so the module is always the same.
 namespace call_sites {
-inline constexpr FailureSite console{"QUORVANT", 0x1000, 0x0124};
-inline constexpr FailureSite send_command{"QUORVANT", 0x1000, 0x02B6};
-inline constexpr FailureSite prompt{"QUORVANT", 0x1000, 0x0348};
-inline constexpr FailureSite typeface{"QUORVANT", 0x1000, 0x03D2};
+inline constexpr FailureSite kConsole{"QUORVANT", 0x1000, 0x0124};
+inline constexpr FailureSite kSendCommand{"QUORVANT", 0x1000, 0x02B6};
+inline constexpr FailureSite kPrompt{"QUORVANT", 0x1000, 0x0348};
+inline constexpr FailureSite kTypeface{"QUORVANT", 0x1000, 0x03D2};
 }  // namespace call_sites
 
 class FatalError : public std::runtime_error {
@@ -42,7 +42,7 @@ private:
 
 // A port operation has failed. Every failure of a port is reported from
 // where the main module sends its command.
-[[noreturn]] inline void port_failed(ErrorCode code) { throw FatalError(code, call_sites::send_command); }
+[[noreturn]] inline void port_failed(ErrorCode code) { throw FatalError(code, call_sites::kSendCommand); }
 
 // The report line, line ends included: CR LF, message, " in module ",
 // the module padded to 8, " at address ", SSSS:OOOO, CR LF.

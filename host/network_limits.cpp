@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ascii_text.h"
+
 namespace qv {
 
 namespace {
@@ -14,17 +16,10 @@ constexpr int kLongestLimitSeconds = 3600;
 NetworkLimits network_limits(std::optional<std::string_view> variable)
 {
     NetworkLimits limits;
-    if (!variable || variable->empty() || variable->size() > 4)
+    const std::optional<unsigned> seconds = variable ? positive_decimal(*variable, kLongestLimitSeconds) : std::nullopt;
+    if (!seconds)
         return limits;
-    int seconds = 0;
-    for (char c : *variable) {
-        if (c < '0' || c > '9')
-            return limits;
-        seconds = seconds * 10 + (c - '0');
-    }
-    if (seconds < 1 || seconds > kLongestLimitSeconds)
-        return limits;
-    const std::chrono::milliseconds each{seconds * 1000};
+    const std::chrono::milliseconds each{*seconds * 1000};
     return {each, each, each};
 }
 

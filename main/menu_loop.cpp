@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii_text.h"
 #include "pcl/duplex_command.h"
 #include "pcl/fixed_commands.h"
 #include "pcl/numeric_commands.h"

@@ -1,5 +1,6 @@
 #include "pcl/duplex_command.h"
 
+#include "base/ascii_text.h"
 #include "screen/prompt_line.h"
 
 namespace qv {

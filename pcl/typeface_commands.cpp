@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 8> kFontTails{
     "v0s0b4148T", "v0s3b4148T", "v1s0b4148T", "v1s3b4148T",
 };
 
-[[noreturn]] void overflow() { throw FatalError(ErrorCode::Overflow, call_sites::typeface); }
+[[noreturn]] void overflow() { throw FatalError(ErrorCode::Overflow, call_sites::kTypeface); }
 
 }  // namespace
 

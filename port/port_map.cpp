@@ -1,7 +1,8 @@
 #include "port/port_map.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii_text.h"
 
 namespace qv {
 
@@ -13,28 +14,17 @@ constexpr std::string_view kQueueScheme = "cups:";
 // Schemes are matched without regard to case, as in any URI.
 bool starts_with_scheme(std::string_view text, std::string_view scheme)
 {
-    return text.size() >= scheme.size() &&
-           std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
+    return text.size() >= scheme.size() && equal_ignoring_case(text.substr(0, scheme.size()), scheme);
 }
 
 bool is_printable(char c) { return c > ' ' && c < 127; }
 
 std::optional<std::uint16_t> tcp_port_number(std::string_view digits)
 {
-    if (digits.empty() || digits.size() > 5)
+    const std::optional<unsigned> value = positive_decimal(digits, 65535);
+    if (!value)
         return std::nullopt;
-    unsigned value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value == 0 || value > 65535)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(value);
+    return static_cast<std::uint16_t>(*value);
 }
 
 // HOST[:PORT] of a socket target. User names and passwords, paths and

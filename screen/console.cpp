@@ -57,19 +57,10 @@ KeyChar Console::get_key()
     }
 }
 
-std::string upper_case(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return result;
-}
-
 std::string repeat_char(int count, int code)
 {
     if (count < 0 || code < 0 || code > 255)
-        throw FatalError(ErrorCode::IllegalFunctionCall, call_sites::console);
+        throw FatalError(ErrorCode::IllegalFunctionCall, call_sites::kConsole);
     return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
 }
 

@@ -53,8 +53,6 @@ private:
     bool key_labels_ = false;
 };
 
-// A copy with the bytes "a" to "z" made "A" to "Z"; every other byte kept.
-std::string upper_case(std::string_view text);
 // count copies of the byte code; a negative count is "Illegal function call".
 std::string repeat_char(int count, int code);
 

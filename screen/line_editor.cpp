@@ -16,25 +16,25 @@ constexpr std::size_t kTypeAheadSize = 16;
 constexpr std::size_t kTabWidth = 8;
 
 enum class Act : std::uint8_t {
-    type,             // into the type-ahead group
-    complete,         // Enter
-    erase,            // the whole line
-    rub_out,          // Backspace
-    delete_here,      // Del
-    left,
-    right,
-    home,
-    end,
-    word_left,
-    word_right,
-    cut_to_end,
-    flip_insert,
-    tab,
-    nothing,
-    flip_key_labels,
-    break_program,
-    bell,
-    ignore,
+    Type,        // into the type-ahead group
+    Complete,    // Enter
+    Erase,       // the whole line
+    RubOut,      // Backspace
+    DeleteHere,  // Del
+    Left,
+    Right,
+    Home,
+    End,
+    WordLeft,
+    WordRight,
+    CutToEnd,
+    FlipInsert,
+    Tab,
+    Nothing,
+    FlipKeyLabels,
+    BreakProgram,
+    Bell,
+    Ignore,
 };
 
 struct KeyRule {
@@ -42,43 +42,43 @@ struct KeyRule {
     bool insert_off = false;  // switched off before the key acts
 };
 
-constexpr KeyRule kTyped{Act::type};
-constexpr KeyRule kBell{Act::bell};
+constexpr KeyRule kTyped{Act::Type};
+constexpr KeyRule kBell{Act::Bell};
 
 // Character keys 0 to 31 from the keyboard.
 constexpr std::array<KeyRule, 32> kControlKeys{{
-    {Act::ignore},               // 0
-    kTyped,                      // 1 Ctrl+A
-    {Act::word_left, true},      // 2 Ctrl+B
-    {Act::break_program},        // 3 Ctrl+C
-    kTyped,                      // 4 Ctrl+D
-    {Act::cut_to_end, true},     // 5 Ctrl+E
-    {Act::word_right, true},     // 6 Ctrl+F
-    kBell,                       // 7 Ctrl+G
-    {Act::rub_out},              // 8 Backspace
-    {Act::tab},                  // 9 Tab
-    {Act::nothing, true},        // 10 Ctrl+J
-    {Act::home, true},           // 11 Ctrl+K
-    kBell,                       // 12 Ctrl+L
-    {Act::complete},             // 13 Enter
-    {Act::end, true},            // 14 Ctrl+N
-    kTyped,                      // 15 Ctrl+O
-    kTyped,                      // 16 Ctrl+P
-    kTyped,                      // 17 Ctrl+Q
-    {Act::flip_insert},          // 18 Ctrl+R
-    kTyped,                      // 19 Ctrl+S
-    {Act::flip_key_labels},      // 20 Ctrl+T
-    {Act::erase, true},          // 21 Ctrl+U
-    kTyped,                      // 22 Ctrl+V
-    kTyped,                      // 23 Ctrl+W
-    kTyped,                      // 24 Ctrl+X
-    kTyped,                      // 25 Ctrl+Y
-    kTyped,                      // 26 Ctrl+Z
-    {Act::erase, true},          // 27 Esc
-    {Act::right, true},          // 28 Ctrl+Backslash
-    {Act::left, true},           // 29 Ctrl+]
-    kBell,                       // 30 Ctrl+^
-    kBell,                       // 31 Ctrl+_
+    {Act::Ignore},           // 0
+    kTyped,                  // 1 Ctrl+A
+    {Act::WordLeft, true},   // 2 Ctrl+B
+    {Act::BreakProgram},     // 3 Ctrl+C
+    kTyped,                  // 4 Ctrl+D
+    {Act::CutToEnd, true},   // 5 Ctrl+E
+    {Act::WordRight, true},  // 6 Ctrl+F
+    kBell,                   // 7 Ctrl+G
+    {Act::RubOut},           // 8 Backspace
+    {Act::Tab},              // 9 Tab
+    {Act::Nothing, true},    // 10 Ctrl+J
+    {Act::Home, true},       // 11 Ctrl+K
+    kBell,                   // 12 Ctrl+L
+    {Act::Complete},         // 13 Enter
+    {Act::End, true},        // 14 Ctrl+N
+    kTyped,                  // 15 Ctrl+O
+    kTyped,                  // 16 Ctrl+P
+    kTyped,                  // 17 Ctrl+Q
+    {Act::FlipInsert},       // 18 Ctrl+R
+    kTyped,                  // 19 Ctrl+S
+    {Act::FlipKeyLabels},    // 20 Ctrl+T
+    {Act::Erase, true},      // 21 Ctrl+U
+    kTyped,                  // 22 Ctrl+V
+    kTyped,                  // 23 Ctrl+W
+    kTyped,                  // 24 Ctrl+X
+    kTyped,                  // 25 Ctrl+Y
+    kTyped,                  // 26 Ctrl+Z
+    {Act::Erase, true},      // 27 Esc
+    {Act::Right, true},      // 28 Ctrl+Backslash
+    {Act::Left, true},       // 29 Ctrl+]
+    kBell,                   // 30 Ctrl+^
+    kBell,                   // 31 Ctrl+_
 }};
 
 struct ExtendedKeys {
@@ -89,28 +89,28 @@ struct ExtendedKeys {
 
 // The extended keys the key model accepts; any other key code is ignored.
 constexpr std::array kExtendedKeys{
-    ExtendedKeys{3, 3, kBell},             // Ctrl+2
-    ExtendedKeys{15, 15, kBell},           // Shift+Tab
-    ExtendedKeys{16, 25, kBell},           // Alt+Q to Alt+P
-    ExtendedKeys{30, 38, kBell},           // Alt+A to Alt+L
-    ExtendedKeys{44, 50, kBell},           // Alt+Z to Alt+M
-    ExtendedKeys{59, 68, {Act::nothing}},  // F1 to F10
-    ExtendedKeys{71, 71, {Act::home, true}},
-    ExtendedKeys{72, 72, kBell},           // Up
-    ExtendedKeys{73, 73, kBell},           // PgUp
-    ExtendedKeys{75, 75, {Act::left, true}},
-    ExtendedKeys{77, 77, {Act::right, true}},
-    ExtendedKeys{79, 79, {Act::end, true}},
-    ExtendedKeys{80, 81, kBell},           // Down, PgDn
-    ExtendedKeys{82, 82, {Act::flip_insert}},
-    ExtendedKeys{83, 83, {Act::delete_here}},
-    ExtendedKeys{84, 114, kBell},          // Shift, Ctrl, Alt with F1 to F10; Ctrl+PrtSc
-    ExtendedKeys{115, 115, {Act::word_left, true}},
-    ExtendedKeys{116, 116, {Act::word_right, true}},
-    ExtendedKeys{117, 117, {Act::cut_to_end, true}},
-    ExtendedKeys{118, 132, kBell},         // Ctrl+PgDn, Ctrl+Home, Alt+1 to Alt+=, Ctrl+PgUp
-    ExtendedKeys{133, 134, {Act::nothing}},  // F11, F12
-    ExtendedKeys{135, 140, kBell},         // Shift, Ctrl, Alt with F11 or F12
+    ExtendedKeys{3, 3, kBell},               // Ctrl+2
+    ExtendedKeys{15, 15, kBell},             // Shift+Tab
+    ExtendedKeys{16, 25, kBell},             // Alt+Q to Alt+P
+    ExtendedKeys{30, 38, kBell},             // Alt+A to Alt+L
+    ExtendedKeys{44, 50, kBell},             // Alt+Z to Alt+M
+    ExtendedKeys{59, 68, {Act::Nothing}},    // F1 to F10
+    ExtendedKeys{71, 71, {Act::Home, true}},
+    ExtendedKeys{72, 72, kBell},             // Up
+    ExtendedKeys{73, 73, kBell},             // PgUp
+    ExtendedKeys{75, 75, {Act::Left, true}},
+    ExtendedKeys{77, 77, {Act::Right, true}},
+    ExtendedKeys{79, 79, {Act::End, true}},
+    ExtendedKeys{80, 81, kBell},             // Down, PgDn
+    ExtendedKeys{82, 82, {Act::FlipInsert}},
+    ExtendedKeys{83, 83, {Act::DeleteHere}},
+    ExtendedKeys{84, 114, kBell},            // Shift, Ctrl, Alt with F1 to F10; Ctrl+PrtSc
+    ExtendedKeys{115, 115, {Act::WordLeft, true}},
+    ExtendedKeys{116, 116, {Act::WordRight, true}},
+    ExtendedKeys{117, 117, {Act::CutToEnd, true}},
+    ExtendedKeys{118, 132, kBell},           // Ctrl+PgDn, Ctrl+Home, Alt+1 to Alt+=, Ctrl+PgUp
+    ExtendedKeys{133, 134, {Act::Nothing}},  // F11, F12
+    ExtendedKeys{135, 140, kBell},           // Shift, Ctrl, Alt with F11 or F12
 };
 
 KeyRule extended_rule(std::uint8_t key_code)
@@ -118,7 +118,7 @@ KeyRule extended_rule(std::uint8_t key_code)
     for (const auto& keys : kExtendedKeys)
         if (key_code >= keys.first && key_code <= keys.last)
             return keys.rule;
-    return {Act::ignore};
+    return {Act::Ignore};
 }
 
 struct EditKey {
@@ -134,11 +134,11 @@ constexpr std::uint8_t kRedirectedNul = 254;
 EditKey edit_key(const KeyPress& key, bool from_keyboard)
 {
     if (key.is_break())
-        return {{Act::break_program}};
+        return {{Act::BreakProgram}};
     if (key.bytes.size() == 2 && key.bytes[0] == '\0')
         return {extended_rule(static_cast<std::uint8_t>(key.bytes[1]))};
     if (key.bytes.size() != 1)
-        return {{Act::ignore}};
+        return {{Act::Ignore}};
 
     const auto code = static_cast<std::uint8_t>(key.bytes[0]);
     if (!from_keyboard) {
@@ -150,7 +150,7 @@ EditKey edit_key(const KeyPress& key, bool from_keyboard)
         if (code == kIgnoredOnKeyboard)
             return {kTyped, code};
     } else if (code == kIgnoredOnKeyboard) {
-        return {{Act::ignore}};
+        return {{Act::Ignore}};
     }
     if (code < kControlKeys.size())
         return {kControlKeys[code], code};
@@ -187,7 +187,7 @@ public:
         come_to_rest();
         for (;;) {
             const EditKey key = next_key();
-            if (key.rule.act == Act::type) {
+            if (key.rule.act == Act::Type) {
                 if (group_.size() == kTypeAheadSize)
                     put_group();
                 group_ += static_cast<char>(key.typed);
@@ -196,7 +196,7 @@ public:
             put_group();
             if (key.rule.insert_off)
                 insert_ = false;
-            if (key.rule.act == Act::complete) {
+            if (key.rule.act == Act::Complete) {
                 complete();
                 return line_;
             }
@@ -220,7 +220,7 @@ private:
             return edit_key(*key, keys.is_keyboard());
         } catch (const InputEnded&) {
             put_group();
-            throw FatalError(ErrorCode::InputPastEndOfFile, call_sites::prompt);
+            throw FatalError(ErrorCode::InputPastEndOfFile, call_sites::kPrompt);
         }
     }
 
@@ -228,12 +228,12 @@ private:
     {
         const std::size_t length = line_.size();
         switch (action) {
-        case Act::erase:
+        case Act::Erase:
             line_.clear();
             p_ = 0;
             redraw(0, length);
             break;
-        case Act::rub_out:
+        case Act::RubOut:
             if (p_ > 0) {
                 --p_;
                 line_.erase(p_, 1);
@@ -243,29 +243,29 @@ private:
                 redraw(0, length);
             }
             break;
-        case Act::delete_here:
+        case Act::DeleteHere:
             if (p_ < length) {
                 line_.erase(p_, 1);
                 redraw(p_, length);
             }
             break;
-        case Act::left:
+        case Act::Left:
             if (p_ > 0)
                 rest_at(p_ - 1);
             break;
-        case Act::right:
+        case Act::Right:
             if (p_ < length)
                 rest_at(p_ + 1);
             else
                 put_in(" ");
             break;
-        case Act::home:
+        case Act::Home:
             rest_at(0);
             break;
-        case Act::end:
+        case Act::End:
             rest_at(length);
             break;
-        case Act::word_left: {
+        case Act::WordLeft: {
             std::size_t q = p_;
             while (q > 0 && !is_word_char(line_[q - 1]))
                 --q;
@@ -274,7 +274,7 @@ private:
             rest_at(q);
             break;
         }
-        case Act::word_right: {
+        case Act::WordRight: {
             std::size_t q = p_;
             while (q < length && is_word_char(line_[q]))
                 ++q;
@@ -283,29 +283,29 @@ private:
             rest_at(q);
             break;
         }
-        case Act::cut_to_end:
+        case Act::CutToEnd:
             line_.resize(p_);
             redraw(p_, length);
             break;
-        case Act::flip_insert:
+        case Act::FlipInsert:
             insert_ = !insert_;
             break;
-        case Act::tab:
+        case Act::Tab:
             put_in(std::string(kTabWidth - p_ % kTabWidth, ' '));
             break;
-        case Act::flip_key_labels:
+        case Act::FlipKeyLabels:
             console_.set_key_labels(!console_.key_labels());
             break;
-        case Act::break_program:
+        case Act::BreakProgram:
             break_program();
             break;
-        case Act::bell:
+        case Act::Bell:
             ring();
             break;
-        case Act::type:
-        case Act::complete:
-        case Act::nothing:
-        case Act::ignore:
+        case Act::Type:
+        case Act::Complete:
+        case Act::Nothing:
+        case Act::Ignore:
             break;
         }
     }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii_text.h"
+
 namespace qv {
 
 namespace {
@@ -52,8 +54,6 @@ private:
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The nearest double to digits × 10^exponent, or nullopt when that is at
 // or past the largest double.
@@ -114,7 +114,7 @@ ScannedNumber scan_decimal(LineReader& in)
     }
 
     bool exponent_letter = false;
-    if (const char letter = upper(in.peek_past_spaces()); letter == 'E' || letter == 'D') {
+    if (const char letter = ascii_upper(in.peek_past_spaces()); letter == 'E' || letter == 'D') {
         exponent_letter = true;
         in.advance();
         bool exponent_negative = false;
@@ -147,7 +147,7 @@ ScannedNumber scan_decimal(LineReader& in)
 
 int digit_value(char c)
 {
-    c = upper(c);
+    c = ascii_upper(c);
     if (is_digit(c))
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -160,7 +160,7 @@ int digit_value(char c)
 ScannedNumber scan_based(LineReader& in)
 {
     int base = 8;
-    if (const char prefix = upper(in.peek()); prefix == 'H' || prefix == 'O') {
+    if (const char prefix = ascii_upper(in.peek()); prefix == 'H' || prefix == 'O') {
         base = prefix == 'H' ? 16 : 8;
         in.advance();
     }

@@ -8,7 +8,7 @@ namespace {
 
 void illegal_function_call()
 {
-    throw FatalError(ErrorCode::IllegalFunctionCall, call_sites::console);
+    throw FatalError(ErrorCode::IllegalFunctionCall, call_sites::kConsole);
 }
 
 char hex_digit(int value) { return "0123456789ABCDEF"[value & 15]; }

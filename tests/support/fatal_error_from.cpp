@@ -12,9 +12,9 @@ void expect_port_failure(const std::optional<FatalError>& error, ErrorCode code)
 {
     ASSERT_TRUE(error.has_value()) << "no failure, expected " << error_message(code);
     EXPECT_EQ(error->code(), code) << error->what();
-    EXPECT_EQ(error->site().module, call_sites::send_command.module);
-    EXPECT_EQ(error->site().segment, call_sites::send_command.segment);
-    EXPECT_EQ(error->site().offset, call_sites::send_command.offset);
+    EXPECT_EQ(error->site().module, call_sites::kSendCommand.module);
+    EXPECT_EQ(error->site().segment, call_sites::kSendCommand.segment);
+    EXPECT_EQ(error->site().offset, call_sites::kSendCommand.offset);
 }
 
 }  // namespace test

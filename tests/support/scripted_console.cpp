@@ -16,7 +16,7 @@ public:
     void write_byte(std::uint8_t byte) override
     {
         if (fail_after_ && opening_.bytes.size() >= *fail_after_)
-            throw FatalError(code_, call_sites::send_command);
+            throw FatalError(code_, call_sites::kSendCommand);
         opening_.bytes += static_cast<char>(byte);
     }
     void close() noexcept override { opening_.closed = true; }
@@ -32,7 +32,7 @@ private:
 std::unique_ptr<OpenPort> RecordingPorts::open(PortName port)
 {
     if (open_failure_)
-        throw FatalError(*open_failure_, call_sites::send_command);
+        throw FatalError(*open_failure_, call_sites::kSendCommand);
     openings.push_back(Opening{port, {}, false});
     auto device = std::make_unique<RecordingDevice>(openings.back(), fail_after_, fail_code_);
     fail_after_.reset();

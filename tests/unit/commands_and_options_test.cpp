@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/ascii_text.h"
 #include "main/startup_options.h"
 #include "pcl/fixed_commands.h"
 #include "port/port_map.h"

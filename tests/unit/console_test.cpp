@@ -9,13 +9,6 @@ namespace {
 
 using test::ScriptedKeys;
 
-TEST(ConsoleText, UpperCaseChangesOnlyAToZ)
-{
-    EXPECT_EQ(upper_case(""), "");
-    EXPECT_EQ(upper_case("az`{AZ"), "AZ`{AZ");
-    EXPECT_EQ(upper_case("\x80\xE9\xFF"), "\x80\xE9\xFF");
-}
-
 TEST(ConsoleText, RepeatChar)
 {
     EXPECT_EQ(repeat_char(0, 65), "");

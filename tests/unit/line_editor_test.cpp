@@ -121,44 +121,44 @@ TEST_F(LineEditor, OverwritesUntilInsAndTheMovingKeysSwitchInsertOffAgain)
 
 TEST_F(LineEditor, OnlyKeysTheTableMarksSwitchTheInsertModeAsShownByTheCursor)
 {
-    enum class Effect { off, kept, flipped };
+    enum class Effect { Off, Kept, Flipped };
     struct Case {
         const char* name;
         KeyPress key;
         Effect effect;
     };
     const Case cases[] = {
-        {"Esc", kEsc, Effect::off},
-        {"Ctrl+U", ctrl('U'), Effect::off},
-        {"Left", kLeft, Effect::off},
-        {"Ctrl+]", KeyPress::character(29), Effect::off},
-        {"Right", kRight, Effect::off},
-        {"Ctrl+\\", KeyPress::character(28), Effect::off},
-        {"Home", kHome, Effect::off},
-        {"Ctrl+K", ctrl('K'), Effect::off},
-        {"End", kEnd, Effect::off},
-        {"Ctrl+N", ctrl('N'), Effect::off},
-        {"Ctrl+Left", kCtrlLeft, Effect::off},
-        {"Ctrl+B", ctrl('B'), Effect::off},
-        {"Ctrl+Right", kCtrlRight, Effect::off},
-        {"Ctrl+F", ctrl('F'), Effect::off},
-        {"Ctrl+End", kCtrlEnd, Effect::off},
-        {"Ctrl+E", ctrl('E'), Effect::off},
-        {"Ctrl+J", ctrl('J'), Effect::off},
-        {"Ins", kIns, Effect::flipped},
-        {"Ctrl+R", ctrl('R'), Effect::flipped},
-        {"Backspace", kBackspace, Effect::kept},
-        {"Del", kDel, Effect::kept},
-        {"Tab", kTab, Effect::kept},
-        {"x", KeyPress::character('x'), Effect::kept},
-        {"Ctrl+A", ctrl('A'), Effect::kept},
-        {"Ctrl+T", ctrl('T'), Effect::kept},
-        {"F1", kF1, Effect::kept},
-        {"Up", kUp, Effect::kept},
-        {"PgUp", KeyPress::extended(73), Effect::kept},
-        {"Alt+X", KeyPress::extended(45), Effect::kept},
-        {"253", KeyPress::character(253), Effect::kept},
-        {"keypad centre", KeyPress::extended(76), Effect::kept},
+        {"Esc", kEsc, Effect::Off},
+        {"Ctrl+U", ctrl('U'), Effect::Off},
+        {"Left", kLeft, Effect::Off},
+        {"Ctrl+]", KeyPress::character(29), Effect::Off},
+        {"Right", kRight, Effect::Off},
+        {"Ctrl+\\", KeyPress::character(28), Effect::Off},
+        {"Home", kHome, Effect::Off},
+        {"Ctrl+K", ctrl('K'), Effect::Off},
+        {"End", kEnd, Effect::Off},
+        {"Ctrl+N", ctrl('N'), Effect::Off},
+        {"Ctrl+Left", kCtrlLeft, Effect::Off},
+        {"Ctrl+B", ctrl('B'), Effect::Off},
+        {"Ctrl+Right", kCtrlRight, Effect::Off},
+        {"Ctrl+F", ctrl('F'), Effect::Off},
+        {"Ctrl+End", kCtrlEnd, Effect::Off},
+        {"Ctrl+E", ctrl('E'), Effect::Off},
+        {"Ctrl+J", ctrl('J'), Effect::Off},
+        {"Ins", kIns, Effect::Flipped},
+        {"Ctrl+R", ctrl('R'), Effect::Flipped},
+        {"Backspace", kBackspace, Effect::Kept},
+        {"Del", kDel, Effect::Kept},
+        {"Tab", kTab, Effect::Kept},
+        {"x", KeyPress::character('x'), Effect::Kept},
+        {"Ctrl+A", ctrl('A'), Effect::Kept},
+        {"Ctrl+T", ctrl('T'), Effect::Kept},
+        {"F1", kF1, Effect::Kept},
+        {"Up", kUp, Effect::Kept},
+        {"PgUp", KeyPress::extended(73), Effect::Kept},
+        {"Alt+X", KeyPress::extended(45), Effect::Kept},
+        {"253", KeyPress::character(253), Effect::Kept},
+        {"keypad centre", KeyPress::extended(76), Effect::Kept},
     };
     for (const Case& c : cases) {
         for (const bool insert_before : {false, true}) {
@@ -176,8 +176,8 @@ TEST_F(LineEditor, OnlyKeysTheTableMarksSwitchTheInsertModeAsShownByTheCursor)
             keys.press(kEnter);
             edit_line(console);
 
-            const bool insert_after = c.effect == Effect::off       ? false
-                                      : c.effect == Effect::flipped ? !insert_before
+            const bool insert_after = c.effect == Effect::Off       ? false
+                                      : c.effect == Effect::Flipped ? !insert_before
                                                                     : insert_before;
             // Two waits: before the key and before Enter.
             ASSERT_EQ(display.styles.size(), 4u) << c.name;
@@ -636,7 +636,7 @@ TEST_F(RedirectedLineEditor, EndOfInputShowsWhatWasTypedAndFailsWithError62)
     const auto error = fatal_error_from([&] { edit(); });
     ASSERT_TRUE(error) << "the line was returned";
     EXPECT_EQ(error->code(), ErrorCode::InputPastEndOfFile);
-    EXPECT_EQ(error->site().offset, call_sites::prompt.offset);
+    EXPECT_EQ(error->site().offset, call_sites::kPrompt.offset);
     EXPECT_EQ(row(23).substr(0, 5), "..12.");
     EXPECT_EQ(cursor(), (CursorPosition{23, 5}));
 }

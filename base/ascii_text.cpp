@@ -1,0 +1,38 @@
+#include "base/ascii_text.h"
+
+#include <algorithm>
+
+namespace qv {
+
+std::string upper_case(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), ascii_upper);
+    return result;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+std::optional<unsigned> positive_decimal(std::string_view digits, unsigned largest)
+{
+    // Leading zeros count as digits: more of them than largest has is
+    // refused, as a longer number would be.
+    const std::size_t most_digits = std::to_string(largest).size();
+    if (digits.empty() || digits.size() > most_digits)
+        return std::nullopt;
+    unsigned long value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > largest)
+        return std::nullopt;
+    return static_cast<unsigned>(value);
+}
+
+}  // namespace qv

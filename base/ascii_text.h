@@ -1,0 +1,24 @@
+// Text as the program reads it: bytes, where only a to z have a case and
+// only 0 to 9 are digits, whatever the locale says.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The byte with a to z made A to Z; every other byte kept.
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A copy with the bytes "a" to "z" made "A" to "Z"; every other byte kept.
+std::string upper_case(std::string_view text);
+
+// Equal once a to z and A to Z are taken as the same.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+// A small whole number written as decimal digits alone (no sign, no
+// spaces), from 1 to largest; nothing for anything else.
+std::optional<unsigned> positive_decimal(std::string_view digits, unsigned largest);
+
+}  // namespace qv

@@ -1,0 +1,60 @@
+// Case and digits as the program reads them: ASCII only, whatever the locale.
+#include "base/ascii_text.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+TEST(AsciiText, UpperCaseChangesOnlyAToZ)
+{
+    EXPECT_EQ(upper_case(""), "");
+    EXPECT_EQ(upper_case("az`{AZ"), "AZ`{AZ");
+    EXPECT_EQ(upper_case("\x80\xE9\xFF"), "\x80\xE9\xFF");
+    EXPECT_EQ(upper_case(std::string_view("a\0b", 3)), std::string_view("A\0B", 3));
+}
+
+TEST(AsciiText, CaseIsIgnoredForAToZAlone)
+{
+    EXPECT_TRUE(equal_ignoring_case("socket://", "SoCkEt://"));
+    EXPECT_TRUE(equal_ignoring_case("", ""));
+    EXPECT_FALSE(equal_ignoring_case("cups:", "cups"));
+    EXPECT_FALSE(equal_ignoring_case("cups", "cups:"));
+    EXPECT_FALSE(equal_ignoring_case("@", "`"));       // 0x40 and 0x60 differ by the case bit
+    EXPECT_FALSE(equal_ignoring_case("[", "{"));
+    EXPECT_FALSE(equal_ignoring_case("\xC9", "\xE9"));  // É and é in Latin-1
+}
+
+TEST(AsciiText, PositiveDecimalFromOneToTheLargest)
+{
+    struct Case {
+        const char* digits;
+        unsigned largest;
+        std::optional<unsigned> value;
+    };
+    const Case cases[] = {
+        {"1", 3600, 1u},
+        {"3600", 3600, 3600u},
+        {"0600", 3600, 600u},
+        {"3601", 3600, std::nullopt},
+        {"00600", 3600, std::nullopt},  // more digits than the largest has
+        {"0", 3600, std::nullopt},
+        {"0000", 3600, std::nullopt},
+        {"", 3600, std::nullopt},
+        {"65535", 65535, 65535u},
+        {"65536", 65535, std::nullopt},
+        {"99999", 65535, std::nullopt},
+        {"+5", 65535, std::nullopt},
+        {"-5", 65535, std::nullopt},
+        {" 5", 65535, std::nullopt},
+        {"5 ", 65535, std::nullopt},
+        {"5x", 65535, std::nullopt},
+        {"1e3", 65535, std::nullopt},
+        {"\xD9", 65535, std::nullopt},  // '0' + 169 must not pass as a digit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(positive_decimal(c.digits, c.largest), c.value) << '"' << c.digits << "\" up to " << c.largest;
+}
+
+}  // namespace
+}  // namespace qv
