@@ -75,6 +75,10 @@ ProcessConsole::ProcessConsole()
         display_ = std::move(plain);
     }
 
+    if (input_is_terminal_ && output_is_terminal_)
+        for (KeyModeChange& change : key_mode_changes(caps))
+            session_.change(std::move(change.apply), std::move(change.undo));
+
     if (input_is_terminal_) {
         std::optional<unsigned char> erase;
         if (session_.original_modes())
@@ -131,6 +135,12 @@ void ProcessConsole::restore() noexcept
     restored_ = true;
     if (plain_display_ != nullptr)
         plain_display_->flush();
+    try {
+        if (terminal_display_ != nullptr)
+            terminal_display_->give_cursor_back();
+    } catch (...) {
+        // Out of memory for a cursor move: the modes matter more.
+    }
     session_.restore();
 }
 

@@ -334,15 +334,58 @@ std::string TerminalRenderer::render(const ScreenModel& model)
     for (int row = 0; row < visible_rows(); ++row)
         draw_row(model, row);
 
-    // The cursor goes where the model has it: the line editor shows it
-    // there, and what is written after the end starts there. Column 81 is
-    // shown on column 80.
-    if (size_.rows > 0 && size_.columns > 0) {
-        const CursorPosition cursor = model.cursor();
-        move_to({std::min(cursor.row, size_.rows) - 1,
-                 std::min({cursor.column, kScreenColumns, size_.columns}) - 1},
-                model);
+    settle(model);
+    return std::move(out_);
+}
+
+void TerminalRenderer::settle(const ScreenModel& model)
+{
+    if (size_.rows <= 0 || size_.columns <= 0)
+        return;
+    if (style_ != CursorStyle::Hidden) {
+        move_to_model_cursor(model);
+        return;
     }
+    // A hidden cursor follows the model only when something is drawn
+    // anyway, so a key that changes nothing on the screen sends nothing.
+    // One the terminal cannot hide stays on a blank cell, chosen from the
+    // screen alone for the same reason.
+    if (!caps_.cursor_invisible.empty()) {
+        if (!out_.empty())
+            move_to_model_cursor(model);
+        return;
+    }
+    for (int row = visible_rows() - 1; row >= 0; --row)
+        for (int column = visible_columns() - 1; column >= 0; --column) {
+            const std::uint8_t code = model.cell(row + 1, column + 1).code;
+            if (code == ' ' || code == 0 || code == 255) {  // the blank glyphs
+                move_to({row, column}, model);
+                return;
+            }
+        }
+    move_to_model_cursor(model);
+}
+
+void TerminalRenderer::move_to_model_cursor(const ScreenModel& model)
+{
+    // Column 81 is shown on column 80.
+    const CursorPosition cursor = model.cursor();
+    move_to({std::min(cursor.row, size_.rows) - 1, std::min({cursor.column, kScreenColumns, size_.columns}) - 1},
+            model);
+}
+
+std::string TerminalRenderer::settle_cursor(const ScreenModel& model)
+{
+    out_.clear();
+    settle(model);
+    return std::move(out_);
+}
+
+std::string TerminalRenderer::cursor_to_model(const ScreenModel& model)
+{
+    out_.clear();
+    if (size_.rows > 0 && size_.columns > 0)
+        move_to_model_cursor(model);
     return std::move(out_);
 }
 
@@ -393,11 +436,24 @@ void TerminalDisplay::update(const ScreenModel& model)
 void TerminalDisplay::set_cursor_style(CursorStyle style)
 {
     const bool shape_was_changed = renderer_.cursor_shape_changed();
-    const std::string bytes = renderer_.cursor_style(style);
+    const bool changed = style != renderer_.style();
+    std::string bytes = renderer_.cursor_style(style);
     if (!shape_was_changed && renderer_.cursor_shape_changed())
         session_.change({}, renderer_.caps().reset_cursor_style);
+    // Shown only once it stands where the model has it; hidden first,
+    // then parked.
+    if (last_ && changed) {
+        std::string place = renderer_.settle_cursor(*last_);
+        bytes = style == CursorStyle::Hidden ? bytes + place : place + bytes;
+    }
     if (!frozen_)
         session_.send(bytes);
+}
+
+void TerminalDisplay::give_cursor_back()
+{
+    if (!frozen_ && last_)
+        session_.send(renderer_.cursor_to_model(*last_));
 }
 
 void TerminalDisplay::redraw(std::optional<TerminalSize> size)

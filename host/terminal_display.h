@@ -36,13 +36,23 @@ class TerminalRenderer {
 public:
     explicit TerminalRenderer(TerminalCaps caps, TerminalSize size = {});
 
-    // The bytes that bring the terminal up to date with the model.
+    // The bytes that bring the terminal up to date with the model. The
+    // cursor is left where the model has it, except that a hidden one is
+    // not moved when nothing else is sent, and one the terminal cannot
+    // hide is parked on a blank cell.
     std::string render(const ScreenModel& model);
+    // The bytes that put the cursor where render leaves it, for a change
+    // of cursor style.
+    std::string settle_cursor(const ScreenModel& model);
+    // The bytes that put the cursor where the model has it, shown or not:
+    // where what is written after the program starts.
+    std::string cursor_to_model(const ScreenModel& model);
     // Forget what the terminal shows; the next render draws it all.
     void invalidate();
     void resize(TerminalSize size);
     TerminalSize size() const { return size_; }
 
+    CursorStyle style() const { return style_; }
     // The bytes that give the cursor this look ("" if it has it already).
     std::string cursor_style(CursorStyle style);
     // The bytes that give the cursor its look again after the terminal
@@ -81,6 +91,8 @@ private:
     bool erase_rest_of_row(const ScreenModel& model, int row, int column);
     void put(const Cell& cell, int row, int column);  // at the cursor
     void move_to(Place place, const ScreenModel& model);
+    void move_to_model_cursor(const ScreenModel& model);
+    void settle(const ScreenModel& model);
     void set_pen(const Rendition& want);
     std::string style_bytes(CursorStyle style);
 
@@ -112,9 +124,17 @@ public:
     // Draws the last model again from nothing: after a resize (new size
     // given) or when the terminal was reset while the program was stopped.
     void redraw(std::optional<TerminalSize> size);
+    // Puts the cursor where the model has it, for what is written after
+    // the program (the shell's prompt).
+    void give_cursor_back();
     // The terminal now shows text the model does not have (the failure
-    // report); nothing is drawn over it any more.
-    void freeze() { frozen_ = true; }
+    // report, written where the model's cursor is); nothing is drawn over
+    // it any more.
+    void freeze()
+    {
+        give_cursor_back();
+        frozen_ = true;
+    }
 
 private:
     TerminalRenderer renderer_;

@@ -26,6 +26,15 @@ DecoderTime now()
 
 }  // namespace
 
+std::vector<KeyModeChange> key_mode_changes(const TerminalCaps& caps)
+{
+    std::vector<KeyModeChange> changes;
+    if (!caps.keypad_xmit.empty() || !caps.keypad_local.empty())
+        changes.push_back({caps.keypad_xmit, caps.keypad_local});
+    changes.push_back({"\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"});
+    return changes;
+}
+
 DecoderTime escape_delay(const char* escdelay)
 {
     constexpr DecoderTime kDefault{25};

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "screen/key_decoder.h"
 #include "screen/key_source.h"
@@ -10,6 +12,7 @@
 namespace qv {
 
 class TerminalSession;
+struct TerminalCaps;
 
 class TerminalKeys final : public KeySource {
 public:
@@ -33,6 +36,21 @@ private:
     TerminalSession& session_;
     bool interrupted_ = false;
 };
+
+// A setting of the terminal's keyboard, and the bytes that give the
+// setting it had back.
+struct KeyModeChange {
+    std::string apply;
+    std::string undo;
+    bool operator==(const KeyModeChange&) const = default;
+};
+
+// What the terminal is asked for while the program reads its keys:
+// keypad-transmit mode (smkx), in which keys send the strings terminfo
+// has for them, and Alt as an ESC prefix rather than an 8-bit character
+// (xterm's metaSendsEscape, private mode 1036, saved before and restored
+// after; terminals that do not know the mode ignore all three).
+std::vector<KeyModeChange> key_mode_changes(const TerminalCaps& caps);
 
 // The time a lone ESC is held before it counts as the Esc key: ESCDELAY in
 // milliseconds, as curses reads it; 25 ms when unset or not a number.

@@ -97,6 +97,8 @@ TerminalCaps load_terminal_caps(const char* term, int fd)
     caps.enter_alt_charset = string_cap("smacs");
     caps.exit_alt_charset = string_cap("rmacs");
     caps.enable_acs = string_cap("enacs");
+    caps.keypad_xmit = string_cap("smkx");
+    caps.keypad_local = string_cap("rmkx");
     caps.colors = number_cap("colors");
     caps.back_color_erase = flag_cap("bce");
     caps.auto_right_margin = flag_cap("am");

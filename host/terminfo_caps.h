@@ -37,6 +37,8 @@ struct TerminalCaps {
     std::string enter_alt_charset;     // smacs
     std::string exit_alt_charset;      // rmacs
     std::string enable_acs;            // enacs
+    std::string keypad_xmit;           // smkx: keys send what terminfo says
+    std::string keypad_local;          // rmkx
 
     int colors = 0;
     bool back_color_erase = false;     // bce

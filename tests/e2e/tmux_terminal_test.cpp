@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/drained_pty.h"
 #include "support/pane_checks.h"
 #include "support/printer_reads.h"
 #include "support/pty_device.h"
@@ -167,6 +168,38 @@ TEST(Resize, DrawsTheScreenAgain)
 
     pane->send_keys({"Escape"});
     EXPECT_EQ(pane->wait_for_exit(), 0);
+}
+
+// TERM=vt100 has no way to hide the cursor: it waits on a blank cell, off
+// every character of the menu, and shows where the answer is typed.
+TEST(CursorThatCannotBeHidden, StandsOnNoCharacterOfTheMenu)
+{
+    test::DrainedPty printer;
+    const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", printer.slave_path()}}, "vt100");
+    const auto blank_under_cursor = [&] {
+        const std::string place = pane->display("#{cursor_x} #{cursor_y}");
+        const auto lines = pane->capture_with_colours();
+        const std::size_t x = std::stoul(place.substr(0, place.find(' ')));
+        const std::size_t y = std::stoul(place.substr(place.find(' ') + 1));
+        // Cells past the end of a captured line are blank.
+        return y < 25 && (y >= lines.cells.size() || x >= lines.cells[y].size() || lines.cells[y][x].text == " ");
+    };
+    EXPECT_TRUE(blank_under_cursor()) << pane->display("#{cursor_x} #{cursor_y}");
+    pane->send_text("z");
+    EXPECT_TRUE(blank_under_cursor()) << pane->display("#{cursor_x} #{cursor_y}");
+
+    pane->send_text("I");
+    const auto asked = [](const auto& lines) { return test::shows_text(lines, "Left Margin (Column):"); };
+    ASSERT_TRUE(pane->wait_for_screen(asked).first);
+    EXPECT_EQ(pane->display("#{cursor_x} #{cursor_y}"), "23 22") << "after the question";
+    pane->send_text("5");
+    pane->send_keys({"Enter"});
+    ASSERT_TRUE(pane->wait_for_screen([&](const auto& lines) { return !asked(lines); }).first);
+    EXPECT_TRUE(blank_under_cursor()) << pane->display("#{cursor_x} #{cursor_y}");
+
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+    EXPECT_EQ(pane->display("#{cursor_x} #{cursor_y}"), "0 0") << "back where the cleared screen has it";
 }
 
 TEST(FailureReport, ShowsBelowTheMenuAndWaitsForAKey)

@@ -409,8 +409,12 @@ public:
         vt_ = VtScreen(size, caps_);
     }
 
-    ::testing::AssertionResult shows(const ScreenModel& model) const
+    // The screen as the model has it, and the cursor where the renderer
+    // puts it back for what comes after the program: a hidden cursor is
+    // left wherever drawing took it until then.
+    ::testing::AssertionResult shows(const ScreenModel& model)
     {
+        vt_.feed(renderer_.cursor_to_model(model));
         const std::string shown = dump_terminal(vt_, size_);
         const std::string wanted = dump_model(model, size_);
         if (shown != wanted)
@@ -427,6 +431,7 @@ public:
     }
 
     const VtScreen& vt() const { return vt_; }
+    void vt_feed(std::string_view bytes) { vt_.feed(bytes); }
     TerminalRenderer& renderer() { return renderer_; }
 
 private:
@@ -556,6 +561,56 @@ TEST_P(EveryTerminal, SecondUpdateSendsOnlyTheChange)
     model.write_text(std::string(32, ' '));
     mirror.update(model);
     EXPECT_TRUE(mirror.shows(model));
+}
+
+// After every key the prompt row is blanked; on a blank prompt row that
+// changes nothing, and the terminal is sent nothing, the first time too.
+TEST_P(EveryTerminal, AKeyThatChangesNothingSendsNothing)
+{
+    Mirror mirror(terminal(GetParam()));
+    ScreenModel model = painted_menu(kMenuColours);
+    mirror.update(model);
+    for (int key = 0; key < 2; ++key) {
+        model.move_cursor(23, 3);
+        model.write_text(std::string(32, ' '));
+        EXPECT_EQ(mirror.update(model), "") << "key " << key;
+    }
+    EXPECT_TRUE(mirror.shows(model));
+}
+
+// A terminal without civis shows its cursor all the time: it stands on a
+// blank cell, never on a character of the menu, and moves only when the
+// screen does. Shown for the line editor, it goes where the model has it.
+TEST(TerminalRenderer, ACursorThatCannotBeHiddenIsParkedOnABlankCell)
+{
+    TerminalCaps made_up = terminal("xterm-256color");
+    made_up.cursor_invisible.clear();
+    std::vector<std::pair<std::string, TerminalCaps>> terminals{{"xterm without civis", made_up}};
+    if (const TerminalCaps vt100 = terminal("vt100"); vt100.cursor_invisible.empty() && !vt100.cursor_address.empty())
+        terminals.emplace_back("vt100", vt100);
+    for (const auto& [name, caps] : terminals) {
+        for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{24, 80}}) {
+            SCOPED_TRACE(name + " with " + std::to_string(size.rows) + " rows");
+            Mirror mirror(caps, size);
+            ScreenModel model = painted_menu(kMenuColours);
+            mirror.update(model);
+            const CursorPosition parked = mirror.vt().cursor();
+            EXPECT_EQ(model.cell(parked.row, parked.column).code, ' ') << parked.row << "," << parked.column;
+            EXPECT_LE(parked.row, size.rows);
+
+            model.move_cursor(23, 3);
+            model.write_text(std::string(32, ' '));
+            EXPECT_EQ(mirror.update(model), "");
+
+            model.move_cursor(23, 3);
+            model.write_text("Left margin? ");
+            mirror.update(model);
+            EXPECT_EQ(model.cell(mirror.vt().cursor().row, mirror.vt().cursor().column).code, ' ');
+            mirror.vt_feed(mirror.renderer().cursor_style(CursorStyle::Underline));
+            mirror.vt_feed(mirror.renderer().settle_cursor(model));
+            EXPECT_EQ(mirror.vt().cursor(), (CursorPosition{23, 16}));
+        }
+    }
 }
 
 TEST_P(EveryTerminal, ResizeDrawsEverythingAgain)
