@@ -25,23 +25,26 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// The test's environment with the run's variables put over it.
-std::vector<std::string> environment_for(const ProcessRun& run)
+}  // namespace
+
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& variables)
 {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
         const std::string name = text.substr(0, text.find('='));
         bool replaced = false;
-        for (const auto& [extra, value] : run.environment)
+        for (const auto& [extra, value] : variables)
             replaced = replaced || extra == name;
         if (!replaced)
             entries.push_back(text);
     }
-    for (const auto& [name, value] : run.environment)
+    for (const auto& [name, value] : variables)
         entries.push_back(name + "=" + value);
     return entries;
 }
+
+namespace {
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts)
 {
@@ -75,7 +78,7 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
 {
     std::vector<std::string> arguments{program};
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
-    std::vector<std::string> environment = environment_for(run);
+    std::vector<std::string> environment = environment_with(run.environment);
     std::vector<char*> argv = pointers_to(arguments);
     std::vector<char*> envp = pointers_to(environment);
     const char* output_path = run.standard_output_path.empty() ? nullptr : run.standard_output_path.c_str();

@@ -37,6 +37,10 @@ struct ProcessResult {
 };
 
 
+// The test's own environment with these variables put over it, as
+// NAME=value entries for execve.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& variables);
+
 // Throws std::runtime_error when the program cannot be started.
 ProcessResult run_process(const std::string& program, const ProcessRun& run);
 

@@ -14,36 +14,23 @@
 #include <stdexcept>
 
 #include "support/host_calls.h"
+#include "support/process.h"
 #include "support/pty_device.h"
 #include "support/safe_ports.h"
 #include "support/sanitizer_report.h"
 
-extern char** environ;
-
 namespace qv::test {
-
-namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
+namespace {
+
 std::vector<std::string> environment_for(const TerminalRun& run)
 {
-    Environment extra = with_safe_ports(run.environment);
-    extra.emplace_back("TERM", run.term);
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text(*entry);
-        const std::string name = text.substr(0, text.find('='));
-        bool replaced = false;
-        for (const auto& [variable, value] : extra)
-            replaced = replaced || variable == name;
-        if (!replaced)
-            entries.push_back(text);
-    }
-    for (const auto& [variable, value] : extra)
-        entries.push_back(variable + "=" + value);
-    return entries;
+    Environment variables = with_safe_ports(run.environment);
+    variables.emplace_back("TERM", run.term);
+    return environment_with(variables);
 }
 
 }  // namespace
