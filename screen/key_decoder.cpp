@@ -115,14 +115,18 @@ constexpr std::array<NumberedKey, 20> kNumberedKeys{{
 // kbd's keymaps for the Linux console (and its terminfo) give Shift+F1-F8
 // the strings of F13-F20.
 constexpr std::array<NumberedKey, 8> kLinuxShiftedKeys{{
-    {25, Key::F1, Modifier::Shift}, {26, Key::F2, Modifier::Shift}, {28, Key::F3, Modifier::Shift}, {29, Key::F4, Modifier::Shift},
-    {31, Key::F5, Modifier::Shift}, {32, Key::F6, Modifier::Shift}, {33, Key::F7, Modifier::Shift}, {34, Key::F8, Modifier::Shift},
+    {25, Key::F1, Modifier::Shift}, {26, Key::F2, Modifier::Shift},
+    {28, Key::F3, Modifier::Shift}, {29, Key::F4, Modifier::Shift},
+    {31, Key::F5, Modifier::Shift}, {32, Key::F6, Modifier::Shift},
+    {33, Key::F7, Modifier::Shift}, {34, Key::F8, Modifier::Shift},
 }};
 // rxvt counts Shift+F1 as F11, so these are Shift+F3-F10; the kernel's
 // built-in keymap agrees.
 constexpr std::array<NumberedKey, 8> kRxvtShiftedKeys{{
-    {25, Key::F3, Modifier::Shift}, {26, Key::F4, Modifier::Shift}, {28, Key::F5, Modifier::Shift}, {29, Key::F6, Modifier::Shift},
-    {31, Key::F7, Modifier::Shift}, {32, Key::F8, Modifier::Shift}, {33, Key::F9, Modifier::Shift}, {34, Key::F10, Modifier::Shift},
+    {25, Key::F3, Modifier::Shift}, {26, Key::F4, Modifier::Shift},
+    {28, Key::F5, Modifier::Shift}, {29, Key::F6, Modifier::Shift},
+    {31, Key::F7, Modifier::Shift}, {32, Key::F8, Modifier::Shift},
+    {33, Key::F9, Modifier::Shift}, {34, Key::F10, Modifier::Shift},
 }};
 
 // CSI 1;m X and SS3 m X: the key by its final byte.
@@ -136,7 +140,8 @@ constexpr std::array<FinalKey, 13> kCsiFinals{{
     {'H', Key::Home, {}}, {'F', Key::End, {}},
     {'E', Key::Centre, {}}, {'G', Key::Centre, {}}, {'Z', Key::BackTab, {}},
     // rxvt's Shift+arrows
-    {'a', Key::Up, Modifier::Shift}, {'b', Key::Down, Modifier::Shift}, {'c', Key::Right, Modifier::Shift}, {'d', Key::Left, Modifier::Shift},
+    {'a', Key::Up, Modifier::Shift}, {'b', Key::Down, Modifier::Shift},
+    {'c', Key::Right, Modifier::Shift}, {'d', Key::Left, Modifier::Shift},
 }};
 // F1-F4 with modifiers, CSI 1;m P to CSI 1;m S: only in that form, for
 // the same finals with other parameters are editing functions or reports
@@ -163,7 +168,8 @@ constexpr std::array<FinalKey, 15> kSs3Finals{{
     {'P', Key::F1, {}}, {'Q', Key::F2, {}}, {'R', Key::F3, {}}, {'S', Key::F4, {}},
     {'E', Key::Centre, {}},
     // rxvt's Ctrl+arrows
-    {'a', Key::Up, Modifier::Ctrl}, {'b', Key::Down, Modifier::Ctrl}, {'c', Key::Right, Modifier::Ctrl}, {'d', Key::Left, Modifier::Ctrl},
+    {'a', Key::Up, Modifier::Ctrl}, {'b', Key::Down, Modifier::Ctrl},
+    {'c', Key::Right, Modifier::Ctrl}, {'d', Key::Left, Modifier::Ctrl},
 }};
 
 // The keypad in application mode still types its characters.
@@ -528,7 +534,8 @@ constexpr std::array<CapabilityKey, 17> kCursorCapabilities{{
     {"kcuf1", Key::Right, {}}, {"kend", Key::End, {}}, {"kcud1", Key::Down, {}}, {"knp", Key::PageDown, {}},
     {"kich1", Key::Insert, {}}, {"kdch1", Key::Delete, {}}, {"kcbt", Key::BackTab, {}},
     {"kLFT5", Key::Left, Modifier::Ctrl}, {"kRIT5", Key::Right, Modifier::Ctrl}, {"kEND5", Key::End, Modifier::Ctrl},
-    {"kNXT5", Key::PageDown, Modifier::Ctrl}, {"kHOM5", Key::Home, Modifier::Ctrl}, {"kPRV5", Key::PageUp, Modifier::Ctrl},
+    {"kNXT5", Key::PageDown, Modifier::Ctrl}, {"kHOM5", Key::Home, Modifier::Ctrl},
+    {"kPRV5", Key::PageUp, Modifier::Ctrl},
 }};
 
 }  // namespace
@@ -538,7 +545,9 @@ const std::vector<TerminfoKey>& terminfo_key_capabilities()
     static const std::vector<TerminfoKey> keys = [] {
         // Twelve at a time: alone, then with Shift, Ctrl, Ctrl+Shift, Alt
         // and Alt+Shift (kf61-kf63 only); the PC codes let Ctrl and Alt win.
-        constexpr std::array<Modifiers, 6> kGroups{Modifiers{}, Modifier::Shift, Modifier::Ctrl, Modifier::Ctrl | Modifier::Shift, Modifier::Alt, Modifier::Alt | Modifier::Shift};
+        constexpr std::array<Modifiers, 6> kGroups{Modifiers{},    Modifier::Shift,
+                                                   Modifier::Ctrl, Modifier::Ctrl | Modifier::Shift,
+                                                   Modifier::Alt,  Modifier::Alt | Modifier::Shift};
         std::vector<TerminfoKey> all;
         for (int n = 1; n <= 63; ++n)
             all.push_back({function_key_capability(n), pc_code(function_key((n - 1) % 12), kGroups[(n - 1) / 12])});
