@@ -17,8 +17,6 @@
 
 namespace qv {
 
-namespace {
-
 HostLookup host_lookup()
 {
     return {
@@ -30,6 +28,8 @@ HostLookup host_lookup()
         [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; },
     };
 }
+
+namespace {
 
 // LPT1:'s device: the local printer, or a network printer or print queue,
 // each written by the parallel byte rule just the same.

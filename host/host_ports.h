@@ -3,8 +3,12 @@
 
 #include "port/open_port.h"
 #include "port/parallel_port.h"
+#include "port/port_map.h"
 
 namespace qv {
+
+// This process's environment and file system, as the port map asks them.
+HostLookup host_lookup();
 
 class HostPortOpener final : public PortOpener {
 public:

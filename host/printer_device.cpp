@@ -10,7 +10,9 @@
 #include <cerrno>
 
 #include "base/fatal_error.h"
+#include "host/answer_reading.h"
 #include "host/character_device.h"
+#include "host/printer_device_id.h"
 #include "port/device_errors.h"
 
 namespace qv {
@@ -57,8 +59,42 @@ private:
 }  // namespace
 
 PrinterDevice::PrinterDevice(const std::string& path, milliseconds byte_limit, WaitClock& clock)
-    : fd_(open_character_device(path, O_WRONLY)), byte_limit_(byte_limit), clock_(clock)
+    : fd_(open_character_device(path, O_WRONLY)), path_(path), byte_limit_(byte_limit), clock_(clock)
 {
+}
+
+PrinterDevice::PrinterDevice(int fd, std::string path, bool readable, WaitClock& clock)
+    : fd_(fd), path_(std::move(path)), readable_(readable), byte_limit_(kPrinterByteLimit), clock_(clock)
+{
+}
+
+std::unique_ptr<PrinterDevice> PrinterDevice::open_answering(const std::string& path, WaitClock& clock)
+{
+    int fd = -1;
+    bool readable = true;
+    try {
+        fd = open_character_device(path, O_RDWR);
+    } catch (const FatalError&) {
+        // Write access alone is enough to send; the failure of this open is
+        // the one reported.
+        fd = open_character_device(path, O_WRONLY);
+        readable = false;
+    }
+    return std::unique_ptr<PrinterDevice>(new PrinterDevice(fd, path, readable, clock));
+}
+
+ListenEnd PrinterDevice::listen(const AnswerFeed& feed, milliseconds limit)
+{
+    if (fd_ < 0 || !readable_)
+        return ListenEnd::CannotRead;
+    return listen_for_answers(fd_, feed, clock_, limit);
+}
+
+std::optional<std::string> PrinterDevice::device_id() const
+{
+    if (fd_ < 0)
+        return std::nullopt;
+    return printer_device_id(fd_, path_);
 }
 
 PrinterDevice::~PrinterDevice() { close(); }

@@ -202,6 +202,21 @@ bool SerialDevice::queue_byte(std::uint8_t byte)
     }
 }
 
+LineRead SerialDevice::read_received(std::span<char> buffer) noexcept
+{
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+        if (got > 0)
+            return {static_cast<std::size_t>(got), false};
+        if (got < 0 && errno == EINTR)
+            continue;
+        // With no byte to wait for (VMIN and VTIME 0) a terminal answers 0
+        // when nothing is there yet; an error (EIO after a hang-up, a
+        // refused read) is a line that gives nothing back.
+        return {0, got < 0 && errno != EAGAIN && errno != EWOULDBLOCK};
+    }
+}
+
 void SerialDevice::drop_output() noexcept { ::tcflush(fd_, TCOFLUSH); }
 
 void SerialDevice::pause(std::chrono::milliseconds length) noexcept { host_clock().sleep(length); }

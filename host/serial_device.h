@@ -44,6 +44,7 @@ public:
     // others use the device again and closes it. A crash or a signal that
     // ends the program meanwhile does the same but for the close.
     void release() noexcept override;
+    LineRead read_received(std::span<char> buffer) noexcept override;
 
 private:
     // Records a change to the device in what undoes it, and keeps that

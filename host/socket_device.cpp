@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/fatal_error.h"
+#include "host/answer_reading.h"
 #include "port/device_errors.h"
 
 namespace qv {
@@ -225,6 +226,13 @@ void SocketDevice::finish()
         if (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
             fail(network_error_for(errno));
     }
+}
+
+ListenEnd SocketDevice::listen(const AnswerFeed& feed)
+{
+    if (fd_ < 0 || finished_)
+        return ListenEnd::CannotRead;
+    return listen_for_answers(fd_, feed, clock_, limits_.transfer);
 }
 
 }  // namespace qv

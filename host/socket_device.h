@@ -13,6 +13,7 @@
 #include "base/error_code.h"
 #include "host/host_clock.h"
 #include "host/network_limits.h"
+#include "port/answering_port.h"
 #include "port/open_port.h"
 
 namespace qv {
@@ -40,6 +41,9 @@ public:
     // Ends the command: the printer has taken every byte once it closes its
     // side of the connection after ours, within the transfer limit.
     void finish() override;
+    // After the last byte of a job: feeds what the printer sends back on
+    // the same connection, for at most the transfer limit.
+    ListenEnd listen(const AnswerFeed& feed);
     void close() noexcept override;
 
 private:

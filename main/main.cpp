@@ -1,14 +1,20 @@
 // quorvantelle: a full-screen set-up utility for PCL 5 laser printers.
 
 #include <cstdio>
+#include <ctime>
+#include <random>
 #include <string>
 
+#include "host/answering_ports.h"
 #include "host/host_console.h"
 #include "host/host_ports.h"
 #include "host/standard_streams.h"
 #include "main/menu_loop.h"
+#include "main/run_mode.h"
 #include "main/startup_options.h"
+#include "main/status_report.h"
 #include "main/usage.h"
+#include "pcl/pjl_job.h"
 #include "screen/console.h"
 
 namespace {
@@ -29,6 +35,19 @@ int main(int argc, char* argv[])
         const std::string text = request == qv::InfoRequest::Help ? qv::usage_text() : qv::version_text();
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
+    }
+    const qv::RunMode mode = qv::run_mode(argc, argv);
+    // The status report is plain lines on the standard output: the
+    // terminal is not touched at all.
+    if (mode == qv::RunMode::Status) {
+        qv::StartupSettings settings;
+        qv::read_startup_options(qv::command_line_text(argc, argv), settings);
+        qv::HostAnsweringPorts ports;
+        const std::string token = qv::echo_token(static_cast<std::uint64_t>(std::time(nullptr)),
+                                                 std::random_device{}());
+        const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, token);
+        std::fwrite(outcome.report.data(), 1, outcome.report.size(), stdout);
+        return outcome.exit_status;
     }
     const auto host = qv::HostConsole::open();
     qv::Console console(host->display(), host->keys());

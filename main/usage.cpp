@@ -20,6 +20,8 @@ constexpr std::string_view kUsage =
     "Options are single characters anywhere in the arguments, in either case:\n"
     "  M           grey on black instead of yellow on blue\n"
     "  1 to 4      send to COM1: to COM4: instead of LPT1: (the last digit wins)\n"
+    "  --status    ask the printer what it is and how it is, print a short report\n"
+    "              and exit; the menu is not shown and the terminal not touched\n"
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
     "Anything else is ignored: \"quorvantelle -m2\" is monochrome on COM2:.\n"
@@ -47,12 +49,25 @@ constexpr std::string_view kUsage =
     "  CUPS_SERVER         the print spooler for cups: (as for lp)\n"
     "  ESCDELAY            milliseconds a lone Esc is waited on (default 25)\n"
     "\n"
+    "Example of --status (network printers answer on the job's connection, local\n"
+    "printers and serial ports on their device; a cups: queue reports what the\n"
+    "spooler knows instead):\n"
+    "  $ QUORVANTELLE_LPT1=socket://printer quorvantelle --status\n"
+    "  Printer: HP LaserJet 4050\n"
+    "  Status: 00 READY (code 10001, online)\n"
+    "  Pages: 48213\n"
+    "A printer that does not answer within 10 seconds (a network printer: its\n"
+    "transfer limit) gives Device timeout.\n"
+    "\n"
     "Exit status:\n"
-    "  0   Esc, the end of redirected input at the menu, or Ctrl+C in an answer\n";
+    "  0   Esc, the end of redirected input at the menu, or Ctrl+C in an answer;\n"
+    "      --status with a report, even one with values the printer left unknown\n";
+
 
 // After the failures' own statuses.
 constexpr std::string_view kOtherStatuses =
     "  71  a closed standard input or output could not be opened on /dev/null\n"
+    "  72  --status: this port cannot read the printer's answers\n"
     "  128+n  ended by signal n: 129 SIGHUP, 131 SIGQUIT, 138 SIGUSR1, 140 SIGUSR2,\n"
     "      141 SIGPIPE, 142 SIGALRM, 143 SIGTERM; one that comes while a command\n"
     "      is being sent ends the program once the command is through\n";

@@ -1,5 +1,6 @@
 #include "port/serial_port.h"
 
+#include <array>
 #include <new>
 
 #include "base/fatal_error.h"
@@ -141,10 +142,46 @@ void SerialPort::write_byte(std::uint8_t byte)
     }
 }
 
+ListenEnd SerialPort::listen(const AnswerFeed& feed, std::chrono::milliseconds limit)
+{
+    if (!line_)
+        return ListenEnd::CannotRead;
+    // The answers' time starts when the job has left the line.
+    drain_queue();
+    const std::uint32_t start = clock_ticks(clock_);
+    std::array<char, 128> buffer{};
+    bool heard = false;
+    // The limit holds however the printer talks: a stream that never ends
+    // is cut off at it too.
+    while (handshake_elapsed_ms(start, clock_ticks(clock_)) < limit.count()) {
+        const LineRead got = line_->read_received(buffer);
+        if (got.count > 0) {
+            heard = true;
+            if (feed(std::string_view(buffer.data(), got.count)))
+                return ListenEnd::Complete;
+            continue;
+        }
+        if (got.ended)
+            return heard ? ListenEnd::Silent : ListenEnd::CannotRead;
+        line_->pause(kSerialPollInterval);
+    }
+    return ListenEnd::Silent;
+}
+
 void SerialPort::close() noexcept
 {
     if (!line_)
         return;
+    drain_queue();
+    line_->pause(kSerialClosePause);
+    line_->set_dtr_rts(false);
+    line_->release();
+    line_.reset();
+    queues_.reset();
+}
+
+void SerialPort::drain_queue() noexcept
+{
     // No end-of-file mark: what is queued drains, and nothing is added.
     QueueProgress progress(clock_, line_->output_waiting());
     for (;;) {
@@ -157,11 +194,6 @@ void SerialPort::close() noexcept
         }
         line_->pause(kSerialPollInterval);
     }
-    line_->pause(kSerialClosePause);
-    line_->set_dtr_rts(false);
-    line_->release();
-    line_.reset();
-    queues_.reset();
 }
 
 }  // namespace qv

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "port/answering_port.h"
 #include "port/open_port.h"
 #include "port/wait_clock.h"
 
@@ -62,6 +64,12 @@ inline std::uint32_t clock_ticks(WaitClock& clock) { return ticks_after(clock.no
 // ticks times 55 ms, held at 65535 ms; a reading past midnight counts on.
 std::uint16_t handshake_elapsed_ms(std::uint32_t start, std::uint32_t now);
 
+// What one look at the receiver gave.
+struct LineRead {
+    std::size_t count = 0;  // bytes put in the buffer
+    bool ended = false;     // the device gives nothing back: its reads end or are refused
+};
+
 struct ModemLines {
     bool dsr = false;
     bool cts = false;
@@ -85,6 +93,13 @@ public:
     virtual void pause(std::chrono::milliseconds length) noexcept = 0;
     // Gives the device back to the system.
     virtual void release() noexcept = 0;
+    // Takes what the line has received, without waiting. A line that
+    // cannot read at all says ended.
+    virtual LineRead read_received(std::span<char> buffer) noexcept
+    {
+        (void)buffer;
+        return {0, true};
+    }
 };
 
 // How long between two looks at the lines or the queue.
@@ -117,6 +132,10 @@ public:
     void write_text(std::string_view text) override;
     // A carriage return alone.
     void write_line_end() override;
+    // After the last write: lets the queue drain as closing does, then
+    // feeds what the line receives until the feed has all, the limit has
+    // passed since the queue drained, or the line says it cannot read.
+    ListenEnd listen(const AnswerFeed& feed, std::chrono::milliseconds limit);
     // Drains the queue within the handshake limits, drops what is left when
     // one runs out, pauses, drops DTR and RTS and gives the line back.
     void close() noexcept override;
@@ -131,6 +150,9 @@ private:
                WaitClock& clock, const SerialSettings& settings);
 
     void write_byte(std::uint8_t byte);
+    // Waits until the queue is empty within the handshake limits; what is
+    // still queued when one runs out is dropped.
+    void drain_queue() noexcept;
 
     std::unique_ptr<Queues> queues_;
     std::unique_ptr<SerialLine> line_;

@@ -34,8 +34,8 @@ sockaddr_storage loopback(int family, std::uint16_t port, socklen_t& size)
     return address;
 }
 
-// Binds a new socket of the family to a loopback port of the host's
-// choosing; returns the socket and sets the port.
+}  // namespace
+
 int bound_socket(int family, std::uint16_t& port)
 {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -55,6 +55,8 @@ int bound_socket(int family, std::uint16_t& port)
                                     : reinterpret_cast<sockaddr_in&>(address).sin_port);
     return fd;
 }
+
+namespace {
 
 struct Connection {
     int fd;

@@ -15,6 +15,11 @@
 
 namespace qv::test {
 
+// Binds a new socket of the family (AF_INET or AF_INET6) to a loopback
+// port of the host's choosing; returns the socket and sets the port.
+// Throws std::runtime_error when it cannot.
+int bound_socket(int family, std::uint16_t& port);
+
 class TcpListener {
 public:
     enum class Behaviour {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error_code.h"
+#include "main/run_mode.h"
 #include "main/startup_options.h"
 #include "main/usage.h"
 
@@ -49,6 +50,31 @@ TEST(Usage, OnlyTheWholeArgumentIsARequest)
     }
 }
 
+TEST(Usage, StatusAndDefaultsAreModesOnlyAsWholeArguments)
+{
+    const std::pair<std::vector<const char*>, RunMode> cases[] = {
+        {{}, RunMode::Menu},
+        {{"--status"}, RunMode::Status},
+        {{"2", "--status"}, RunMode::Status},
+        {{"--defaults", "m"}, RunMode::Defaults},
+        {{"--status", "--defaults"}, RunMode::Status},
+        {{"--STATUS"}, RunMode::Menu},
+        {{"-status"}, RunMode::Menu},
+        {{"--status2"}, RunMode::Menu},
+    };
+    for (auto [arguments, expected] : cases) {
+        arguments.insert(arguments.begin(), "quorvantelle");
+        EXPECT_EQ(run_mode(static_cast<int>(arguments.size()), arguments.data()), expected) << arguments.size();
+    }
+    // The mode's own letters choose nothing: no M, no digit.
+    for (const char* mode : {"--status", "--defaults"}) {
+        const char* argv[] = {"quorvantelle", mode};
+        StartupSettings settings;
+        read_startup_options(command_line_text(2, argv), settings);
+        EXPECT_EQ(settings, StartupSettings{}) << mode;
+    }
+}
+
 TEST(Usage, ArgumentsThatAreNotRequestsKeepTheirOptionCharacters)
 {
     // "--HELP" has no M and no digit; "--version2" is not a request and its 2 counts.
@@ -72,7 +98,8 @@ TEST(Usage, TextNamesTheOptionsVariablesAndEveryExitStatus)
     const std::string text = usage_text();
     for (const char* part : {"Usage: quorvantelle", "--help", "--version", "COM1:", "QUORVANTELLE_LPT1",
                              "QUORVANTELLE_COM1", "QUORVANTELLE_NET_TIMEOUT", "CUPS_SERVER", "ESCDELAY",
-                             "socket://HOST[:PORT]", "cups:QUEUE", "F1", "Esc"})
+                             "socket://HOST[:PORT]", "cups:QUEUE", "F1", "Esc", "--status",
+                             "  72  --status: this port cannot read the printer's answers\n"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
     for (int code : {5, 6, 7, 24, 25, 27, 57, 62, 68, 70}) {
         const std::string row = "  " + std::to_string(code) + std::string(code < 10 ? 3 : 2, ' ') +

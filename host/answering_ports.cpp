@@ -1,0 +1,147 @@
+#include "host/answering_ports.h"
+
+#include <optional>
+
+#include "host/ending_signals.h"
+#include "host/host_clock.h"
+#include "host/host_ports.h"
+#include "host/print_queue_device.h"
+#include "host/print_queue_status.h"
+#include "host/printer_device.h"
+#include "host/serial_device.h"
+#include "host/socket_device.h"
+#include "base/fatal_error.h"
+#include "port/port_map.h"
+#include "port/serial_port.h"
+
+namespace qv {
+
+namespace {
+
+void write_job(ByteDevice& device, std::string_view job)
+{
+    for (const char c : job)
+        device.write_byte(static_cast<std::uint8_t>(c));
+}
+
+class SocketAnswers final : public AnsweringPort {
+public:
+    explicit SocketAnswers(const PortTarget& target) : device_(target.path, target.tcp_port) {}
+    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+    {
+        write_job(device_, job);
+        return device_.listen(feed);
+    }
+    void close() noexcept override { device_.close(); }
+
+private:
+    SocketDevice device_;
+};
+
+class PrinterAnswers final : public AnsweringPort {
+public:
+    explicit PrinterAnswers(const std::string& path) : device_(PrinterDevice::open_answering(path)) {}
+    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+    {
+        write_job(*device_, job);
+        return device_->listen(feed, kAnswerLimit);
+    }
+    std::optional<std::string> device_id() override { return device_->device_id(); }
+    void close() noexcept override { device_->close(); }
+
+private:
+    std::unique_ptr<PrinterDevice> device_;
+};
+
+class SerialAnswers final : public AnsweringPort {
+public:
+    explicit SerialAnswers(const std::string& path)
+        : port_(SerialPort::open([&] { return std::make_unique<SerialDevice>(path); },
+                                 host_clock()))
+    {
+    }
+    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+    {
+        port_->write_text(job);
+        return port_->listen(feed, kAnswerLimit);
+    }
+    void close() noexcept override { port_->close(); }
+
+private:
+    std::unique_ptr<SerialPort> port_;
+};
+
+// The spooler passes a raw job on and gives the printer's answers to no one.
+class QueueJob final : public AnsweringPort {
+public:
+    explicit QueueJob(const std::string& queue) : device_(queue) {}
+    ListenEnd send_and_listen(std::string_view job, const AnswerFeed&) override
+    {
+        write_job(device_, job);
+        device_.finish();
+        return ListenEnd::CannotRead;
+    }
+    void close() noexcept override { device_.close(); }
+
+private:
+    PrintQueueDevice device_;
+};
+
+// The ending signals held off from before the port opens until it is
+// given back, as for a menu command: the job goes out whole.
+class HeldAnswers final : public AnsweringPort {
+public:
+    explicit HeldAnswers(const std::function<std::unique_ptr<AnsweringPort>()>& open) : port_(open()) {}
+    ~HeldAnswers() override { close(); }
+
+    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+    {
+        return port_->send_and_listen(job, feed);
+    }
+    std::optional<std::string> device_id() override { return port_->device_id(); }
+    void close() noexcept override
+    {
+        if (port_) {
+            port_->close();
+            port_.reset();
+        }
+        held_.reset();
+    }
+
+private:
+    // Declared first: taken before the port opens, let go after it closes.
+    std::optional<EndingSignalsHeld> held_{std::in_place};
+    std::unique_ptr<AnsweringPort> port_;
+};
+
+std::unique_ptr<AnsweringPort> open_target(const PortTarget& target)
+{
+    switch (target.kind) {
+    case PortTarget::Kind::Socket: return std::make_unique<SocketAnswers>(target);
+    case PortTarget::Kind::PrintQueue: return std::make_unique<QueueJob>(target.path);
+    case PortTarget::Kind::SerialDevice: return std::make_unique<SerialAnswers>(target.path);
+    case PortTarget::Kind::ParallelDevice: return std::make_unique<PrinterAnswers>(target.path);
+    case PortTarget::Kind::Unusable: break;
+    }
+    port_failed(ErrorCode::DeviceUnavailable);
+}
+
+}  // namespace
+
+bool HostAnsweringPorts::is_print_queue(PortName port)
+{
+    return resolve_port(port, host_lookup()).kind == PortTarget::Kind::PrintQueue;
+}
+
+QueueStatus HostAnsweringPorts::queue_status(PortName port)
+{
+    return print_queue_status(resolve_port(port, host_lookup()).path);
+}
+
+std::unique_ptr<AnsweringPort> HostAnsweringPorts::open_answering(PortName port)
+{
+    const PortTarget target = resolve_port(port, host_lookup());
+    return std::make_unique<HeldAnswers>([&] { return open_target(target); });
+}
+
+}  // namespace qv

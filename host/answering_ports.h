@@ -1,0 +1,19 @@
+// Opening the ports on this host's devices to ask the printer as well as
+// tell it: the same devices as for the menu's commands.
+#pragma once
+
+#include "port/answering_port.h"
+
+namespace qv {
+
+class HostAnsweringPorts final : public AnsweringPortOpener {
+public:
+    bool is_print_queue(PortName port) override;
+    QueueStatus queue_status(PortName port) override;
+    // A network printer answers on the job's own connection, a printer
+    // device when it can be read, a serial port on its receive line. A
+    // print queue takes the job as one raw job and cannot answer.
+    std::unique_ptr<AnsweringPort> open_answering(PortName port) override;
+};
+
+}  // namespace qv

@@ -1,0 +1,150 @@
+#include "main/status_report.h"
+
+#include <array>
+
+#include "main/printer_text.h"
+#include "pcl/pjl_job.h"
+#include "base/fatal_error.h"
+
+namespace qv {
+
+namespace {
+
+std::string shown(std::string_view text) { return escaped_printer_text(text, kMaxPjlValue); }
+
+std::string shown(const PjlValue& value)
+{
+    return value.state == PjlValue::State::Known && !value.text.empty() ? shown(value.text) : "unknown";
+}
+
+std::string line(std::string_view label, std::string_view value)
+{
+    return std::string(label) + ": " + std::string(value) + "\n";
+}
+
+bool known(const PjlValue& value) { return value.state == PjlValue::State::Known && !value.text.empty(); }
+
+// "00 READY (code 10001, online)": the display text, then what is known of
+// the code and the on-line state.
+std::string status_text(const PjlStatus& status)
+{
+    std::string details;
+    if (known(status.code))
+        details = "code " + shown(status.code.text);
+    if (known(status.online)) {
+        const std::string& online = status.online.text;
+        const std::string word = online == "TRUE" ? "online" : online == "FALSE" ? "offline" : shown(online);
+        details += (details.empty() ? "" : ", ") + word;
+    }
+    std::string text = shown(status.display);
+    if (!details.empty())
+        text += " (" + details + ")";
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& items, std::size_t limit)
+{
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty())
+            text += ", ";
+        text += shown(item);
+        if (text.size() > limit)
+            return text.substr(0, limit) + "...";
+    }
+    return text;
+}
+
+constexpr std::size_t kMaxListShown = 4 * kMaxPjlValue;
+
+std::string state_name(std::optional<int> state)
+{
+    if (!state)
+        return "unknown";
+    switch (*state) {
+    case 3: return "idle";
+    case 4: return "processing";
+    case 5: return "stopped";
+    default: return "state " + std::to_string(*state);
+    }
+}
+
+}  // namespace
+
+std::string device_id_report(const DeviceId& id)
+{
+    std::string report;
+    report += line("Maker", id.maker.empty() ? "unknown" : shown(id.maker));
+    report += line("Model", id.model.empty() ? "unknown" : shown(id.model));
+    report += line("Languages", id.languages.empty() ? "unknown" : joined(id.languages, kMaxListShown));
+    if (!lists_pcl(id))
+        report += "Warning: the printer lists no PCL among its languages; it cannot take this program's "
+                  "commands\n";
+    return report;
+}
+
+std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id)
+{
+    std::string report;
+    report += line("Printer", shown(printer_id(answers)));
+    report += line("Status", status_text(printer_status(answers)));
+    report += line("Pages", shown(page_count(answers)));
+    if (id)
+        report += device_id_report(*id);
+    return report;
+}
+
+std::string queue_status_report(const QueueStatus& status)
+{
+    std::string report;
+    report += line("Queue", status.queue.empty() ? "unknown" : shown(status.queue));
+    report += line("Printer", status.make_and_model.empty() ? "unknown" : shown(status.make_and_model));
+    std::string state = state_name(status.state);
+    if (!status.state_message.empty())
+        state += " (" + shown(status.state_message) + ")";
+    report += line("Status", state);
+    report += line("Reasons", status.state_reasons.empty() ? "unknown" : joined(status.state_reasons, kMaxListShown));
+    report += line("Accepting jobs", !status.accepting_jobs ? "unknown" : *status.accepting_jobs ? "yes" : "no");
+    report += line("Queued jobs", status.queued_jobs ? std::to_string(*status.queued_jobs) : "unknown");
+    return report;
+}
+
+StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std::string_view token)
+{
+    if (ports.is_print_queue(port))
+        return {queue_status_report(ports.queue_status(port)), 0};
+
+    const std::array<std::string, 4> wanted{echo_command(token), std::string(kInfoId), std::string(kInfoStatus),
+                                            std::string(kInfoPageCount)};
+    PjlAnswerReader answers(token);
+    const std::unique_ptr<AnsweringPort> open = ports.open_answering(port);
+    const ListenEnd end = open->send_and_listen(status_query_job(token), [&](std::string_view bytes) {
+        answers.feed(bytes);
+        return answers.full() || answers.has_answers_to(wanted);
+    });
+    std::optional<DeviceId> id;
+    if (const auto text = open->device_id())
+        id = parse_device_id(*text);
+    open->close();
+
+    if (answers.echo_seen())
+        return {printer_status_report(answers, id), 0};
+    if (end == ListenEnd::CannotRead) {
+        std::string report = std::string(port_name_text(port)) + " cannot read the printer's answers\n";
+        if (id)
+            report += device_id_report(*id);
+        return {report, kCannotReadStatus};
+    }
+    port_failed(ErrorCode::DeviceTimeout);
+}
+
+StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_view token)
+{
+    try {
+        return ask_printer_status(ports, port, token);
+    } catch (const FatalError& error) {
+        return {fatal_error_report(error), exit_status_for(error)};
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// quorvantelle --status: ask the printer what it is and how it is, and say
+// so in "Label: value" lines on the standard output.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pcl/device_id.h"
+#include "pcl/pjl_answers.h"
+#include "port/answering_port.h"
+
+namespace qv {
+
+// The exit status when the port gives nothing back: its reads end at once
+// or are refused, so no answer can ever come.
+inline constexpr int kCannotReadStatus = 72;
+
+// Printer:, Status: and Pages: from the answers; Maker:, Model: and
+// Languages: from the device ID where there is one, with a warning when its
+// command set lists no PCL. Every value escaped and bounded.
+std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id);
+
+// Maker:, Model:, Languages: and the PCL warning alone.
+std::string device_id_report(const DeviceId& id);
+
+// Queue:, Printer:, Status:, Reasons:, Accepting jobs:, Queued jobs:.
+std::string queue_status_report(const QueueStatus& status);
+
+struct StatusOutcome {
+    std::string report;  // for the standard output
+    int exit_status = 0;
+};
+
+// Asks the port: the spooler for a queue, else one PJL status job whose
+// ECHO carries the token. A printer that gives none of our answers in time
+// throws FatalError "Device timeout"; so do the port's own failures.
+StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std::string_view token);
+
+// The whole of --status: the report, or for a failure the usual report line
+// (without a key wait: the terminal is not the program's here), and the
+// exit status.
+StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_view token);
+
+}  // namespace qv

@@ -1,0 +1,72 @@
+// A printer port that is asked as well as told: one job goes out and what
+// the printer says back is read, within bounds, on the same opening.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "port/port_name.h"
+
+namespace qv {
+
+// How long a local printer or a serial port has for its answers after the
+// last byte of the job went out. A network printer has the network limits.
+inline constexpr std::chrono::milliseconds kAnswerLimit{10'000};
+
+// Takes the bytes a printer sends back as they come; true once it has
+// every answer it waits for, so that reading can stop.
+using AnswerFeed = std::function<bool(std::string_view bytes)>;
+
+// How the reading of answers ended.
+enum class ListenEnd {
+    Complete,    // the feed had every answer
+    Silent,      // the limit passed, or the printer closed, before that
+    CannotRead,  // this port gives nothing back: its reads end at once or are refused
+};
+
+class AnsweringPort {
+public:
+    virtual ~AnsweringPort() = default;
+    // Hands the job over as it stands (no line end, no byte rule), then
+    // feeds what comes back until the feed has all, the printer has gone
+    // quiet past the limit, or the port cannot read. Throws FatalError when
+    // the job cannot be handed over.
+    virtual ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) = 0;
+    // The IEEE 1284 device ID, where the device gives one.
+    virtual std::optional<std::string> device_id() { return std::nullopt; }
+    // Gives the port back; never fails.
+    virtual void close() noexcept = 0;
+};
+
+// A print spooler's view of its queue (IPP Get-Printer-Attributes). Each
+// text is the spooler's, as it sent it; an empty one was not given.
+struct QueueStatus {
+    std::string queue;
+    std::string make_and_model;
+    std::optional<int> state;  // printer-state: 3 idle, 4 processing, 5 stopped
+    std::string state_message;
+    std::vector<std::string> state_reasons;
+    std::optional<bool> accepting_jobs;
+    std::optional<int> queued_jobs;
+    bool operator==(const QueueStatus&) const = default;
+};
+
+class AnsweringPortOpener {
+public:
+    virtual ~AnsweringPortOpener() = default;
+    // Whether the port is a spooler's queue, which is asked through the
+    // spooler rather than through a job.
+    virtual bool is_print_queue(PortName port) = 0;
+    // The spooler's view of the queue; throws FatalError.
+    virtual QueueStatus queue_status(PortName port) = 0;
+    // Opens the port for one job and its answers, or throws FatalError.
+    virtual std::unique_ptr<AnsweringPort> open_answering(PortName port) = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,212 @@
+// quorvantelle --status, the real program against the tests' own PJL
+// printer on the loopback interface and on pseudo-terminals standing in for
+// a printer device and a serial port, and against a private CUPS scheduler
+// for a print queue.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/cups_scheduler.h"
+#include "support/expected_commands.h"
+#include "support/pjl_printer.h"
+#include "support/process.h"
+#include "support/pty_device.h"
+#include "support/tcp_listener.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PjlBehaviour;
+using test::visible;
+
+const std::string kFullReport = "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n";
+const std::string kTimeoutReport = "\r\nDevice timeout in module QUORVANT at address 1000:02B6\r\n";
+
+struct StatusCase {
+    const char* name;
+    PjlBehaviour behaviour;
+    std::string report;
+    int status;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
+test::ProcessResult run_status(const std::vector<std::pair<std::string, std::string>>& environment,
+                               const std::vector<std::string>& arguments = {"--status"},
+                               std::chrono::milliseconds limit = 8s)
+{
+    test::ProcessRun run;
+    run.arguments = arguments;
+    run.environment = environment;
+    run.time_limit = limit;
+    return test::run_quorvantelle(run);
+}
+
+// The job as the printer got it: one status query with a token of its own.
+void expect_status_query(const std::string& job)
+{
+    const std::string start = "\x1B%-12345X@PJL\r\n@PJL ECHO QV";
+    const std::string end = "\r\n@PJL INFO ID\r\n@PJL INFO STATUS\r\n@PJL INFO PAGECOUNT\r\n\x1B%-12345X";
+    EXPECT_TRUE(job.starts_with(start) && job.ends_with(end)) << visible(job);
+    EXPECT_LT(job.size(), start.size() + end.size() + 24) << visible(job);
+}
+
+const std::vector<StatusCase> kNetworkCases{
+    {"Answers", PjlBehaviour::Answers, kFullReport, 0},
+    {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},
+    {"BarePageCount", PjlBehaviour::BarePageCount, kFullReport, 0},
+    {"QuestionMarks", PjlBehaviour::Unknown, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
+    {"HalfThenStops", PjlBehaviour::HalfThenStops, "Printer: HP LaserJet 4\nStatus: unknown\nPages: unknown\n", 0},
+    {"ControlsInId", PjlBehaviour::ControlsInId,
+     "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n", 0},
+    {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
+    {"NeverAnswers", PjlBehaviour::Silent, kTimeoutReport, 24},
+};
+
+class NetworkStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(NetworkStatus, ReportsWhatThePrinterSaidOnTheJobsOwnConnection)
+{
+    test::PjlNetworkPrinter printer(GetParam().behaviour);
+    const test::ProcessResult result =
+        run_status({{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "1"}});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, GetParam().status);
+    EXPECT_EQ(visible(result.standard_output), visible(GetParam().report));
+    // However much the printer says, the program holds little of it.
+    EXPECT_LT(result.max_resident_kib, 64 * 1024);
+    const std::vector<std::string> jobs = printer.jobs(1, 5s);
+    ASSERT_EQ(jobs.size(), 1u);
+    expect_status_query(jobs[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, NetworkStatus, ::testing::ValuesIn(kNetworkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::vector<StatusCase> kDeviceCases{
+    {"Answers", PjlBehaviour::Answers, kFullReport, 0},
+    {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},
+    {"ControlsInId", PjlBehaviour::ControlsInId,
+     "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n", 0},
+    {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
+};
+
+class DeviceStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(DeviceStatus, PrinterDeviceAndSerialPortReadTheAnswersBack)
+{
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "COM2:" : "LPT1:");
+        test::PjlPtyPrinter printer(GetParam().behaviour);
+        const test::ProcessResult result =
+            serial ? run_status({{"QUORVANTELLE_COM2", printer.slave_path()}}, {"2", "--status"})
+                   : run_status({{"QUORVANTELLE_LPT1", printer.slave_path()}});
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, GetParam().status);
+        EXPECT_EQ(visible(result.standard_output), visible(GetParam().report));
+        EXPECT_LT(result.max_resident_kib, 64 * 1024);
+        EXPECT_EQ(printer.wait_for_jobs(1, 2s), 1);
+        expect_status_query(printer.received());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, DeviceStatus, ::testing::ValuesIn(kDeviceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceStatusBounds, SilentPrinterDeviceIsDeviceTimeoutAfterTenSeconds)
+{
+    test::PjlPtyPrinter printer(PjlBehaviour::Silent);
+    const auto start = std::chrono::steady_clock::now();
+    const test::ProcessResult result = run_status({{"QUORVANTELLE_LPT1", printer.slave_path()}}, {"--status"}, 20s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.exit_status, 24);
+    EXPECT_EQ(visible(result.standard_output), visible(kTimeoutReport));
+    EXPECT_GE(took, 9500ms);
+    EXPECT_LT(took, 15s);
+}
+
+TEST(DeviceStatusBounds, DeviceThatGivesNothingBackCannotReadAndOneMissingIsUnavailable)
+{
+    const test::ProcessResult null = run_status({{"QUORVANTELLE_LPT1", "/dev/null"}});
+    EXPECT_EQ(null.exit_status, 72);
+    EXPECT_EQ(null.standard_output, "LPT1: cannot read the printer's answers\n");
+    const test::ProcessResult missing = run_status({{"QUORVANTELLE_LPT1", "/nonexistent/lp9"}});
+    EXPECT_EQ(missing.exit_status, 68);
+    EXPECT_EQ(visible(missing.standard_output),
+              visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+}
+
+TEST(DeviceStatusBounds, OnATerminalItPaintsNothingAndLeavesTheModesAlone)
+{
+    test::PjlNetworkPrinter printer(PjlBehaviour::Answers);
+    test::PtyDevice terminal;
+    const termios before = terminal.line_mode();
+    test::ProcessRun run;
+    run.arguments = {"--status"};
+    run.environment = {{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    run.standard_output_path = terminal.slave_path();
+    const test::ProcessResult result = test::run_quorvantelle(run);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(visible(terminal.read_all()), visible(kFullReport));
+    EXPECT_TRUE(test::same_modes(before, terminal.line_mode()));
+}
+
+class QueueStatus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            scheduler_ = std::make_unique<test::CupsScheduler>();
+            // The device URI holds a password: it must never be shown.
+            scheduler_->add_raw_queue("laser", "socket://admin:s3cret@127.0.0.1:" + std::to_string(printer_.port()));
+        } catch (const std::exception& error) {
+            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
+        }
+    }
+
+    test::ProcessResult status_of(const std::string& target)
+    {
+        auto environment = scheduler_->client_environment();
+        environment.emplace_back("QUORVANTELLE_LPT1", target);
+        return run_status(environment);
+    }
+
+    test::TcpListener printer_;
+    std::unique_ptr<test::CupsScheduler> scheduler_;
+};
+
+TEST_F(QueueStatus, ReportsTheSpoolersViewAndNeverTheDeviceUri)
+{
+    const test::ProcessResult ready = status_of("cups:laser");
+    EXPECT_EQ(ready.exit_status, 0);
+    const std::string& text = ready.standard_output;
+    EXPECT_TRUE(text.starts_with("Queue: laser\nPrinter: ")) << text;
+    EXPECT_NE(text.find("\nStatus: idle"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nReasons: none\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nAccepting jobs: yes\nQueued jobs: 0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
+    EXPECT_EQ(printer_.accepted(), 0u);  // nothing is sent to the printer
+
+    scheduler_->run_tool("cupsreject", {"laser"});
+    scheduler_->run_tool("cupsdisable", {"-r", "toner low", "laser"});
+    const std::string stopped = status_of("cups:laser").standard_output;
+    EXPECT_NE(stopped.find("\nStatus: stopped (toner low)\n"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("\nAccepting jobs: no\n"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("paused"), std::string::npos) << stopped;
+}
+
+TEST_F(QueueStatus, MissingQueueIsUnavailable)
+{
+    const test::ProcessResult result = status_of("cups:nosuchqueue");
+    EXPECT_EQ(result.exit_status, 68);
+    EXPECT_EQ(visible(result.standard_output), visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,305 @@
+#include "support/pjl_printer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "support/host_calls.h"
+#include "support/pty_device.h"
+#include "support/tcp_listener.h"
+
+namespace qv::test {
+
+namespace {
+
+constexpr std::string_view kExit = "\x1B%-12345X";
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string answer(std::string_view command, std::string_view body)
+{
+    return std::string(command) + "\r\n" + std::string(body) + "\f";
+}
+
+void set_non_blocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+void make_pipe(int& read_end, int& write_end)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        host_failed("pipe2");
+    read_end = ends[0];
+    write_end = ends[1];
+}
+
+void signal_stop(int write_end)
+{
+    const char stop = 0;
+    while (::write(write_end, &stop, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// Talks on fd until the other side ends or stop_fd becomes readable: what
+// comes in goes to the model (and to on_received, under the lock), what
+// the model says goes out without ever blocking the loop.
+void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
+              const std::function<void(std::string_view)>& on_received)
+{
+    std::string pending;
+    for (;;) {
+        const bool endless = [&] {
+            const std::lock_guard lock(mutex);
+            return model.talks_endlessly();
+        }();
+        short events = POLLIN;
+        if (!pending.empty() || endless)
+            events |= POLLOUT;
+        pollfd entries[2] = {{stop_fd, POLLIN, 0}, {fd, events, 0}};
+        if (::poll(entries, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (entries[0].revents)
+            return;
+        const short ready = entries[1].revents;
+        if (ready & POLLIN) {
+            char chunk[4096];
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got > 0) {
+                const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+                const std::lock_guard lock(mutex);
+                on_received(bytes);
+                pending += model.take(bytes);
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                return;
+            }
+        } else if (ready & (POLLHUP | POLLERR)) {
+            return;
+        }
+        if (ready & POLLOUT) {
+            if (pending.empty() && endless)
+                pending.assign(4096, 'x');
+            const ssize_t put = ::write(fd, pending.data(), pending.size());
+            if (put > 0)
+                pending.erase(0, static_cast<std::size_t>(put));
+        }
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> factory_defaults()
+{
+    return {{"ORIENTATION", "PORTRAIT"}, {"DUPLEX", "OFF"}, {"BINDING", "LONGEDGE"}, {"PAPER", "LETTER"}, {"COPIES", "1"}};
+}
+
+PjlPrinterModel::PjlPrinterModel(PjlBehaviour behaviour, std::map<std::string, std::string> defaults)
+    : behaviour_(behaviour), defaults_(std::move(defaults))
+{
+}
+
+std::string PjlPrinterModel::take(std::string_view bytes)
+{
+    std::string said;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            if (!line_.empty() && line_.back() == '\r')
+                line_.pop_back();
+            said += answer_line(line_);
+            line_.clear();
+            continue;
+        }
+        line_ += c;
+        if (line_.ends_with(kExit)) {
+            line_.erase(line_.size() - kExit.size());
+            ++exits_seen_;
+            if (!line_.empty())
+                said += answer_line(line_);
+            line_.clear();
+        }
+    }
+    return said;
+}
+
+std::string PjlPrinterModel::answer_line(const std::string& line)
+{
+    const std::string command = upper(line);
+    if (behaviour_ == PjlBehaviour::Silent || endless_)
+        return {};
+    const bool unknown = behaviour_ == PjlBehaviour::Unknown;
+    const bool stopped = behaviour_ == PjlBehaviour::HalfThenStops && echoed_;
+    if (command.starts_with("@PJL ECHO")) {
+        std::string said;
+        if (behaviour_ == PjlBehaviour::OldAnswersFirst)
+            said = answer("@PJL INFO ID", "\"Someone Else's Printer\"\r\n") +
+                   answer("@PJL USTATUS DEVICE", "CODE=40021\r\nDISPLAY=\"TRAY 2 OPEN\"\r\nONLINE=FALSE\r\n");
+        echoed_ = true;
+        endless_ = behaviour_ == PjlBehaviour::Endless;
+        return said + answer(line, "");
+    }
+    if (command == "@PJL INFO ID") {
+        const std::string_view id = behaviour_ == PjlBehaviour::ControlsInId ? kHostileId : kPrinterId;
+        return answer(line, unknown ? "?\r\n" : "\"" + std::string(id) + "\"\r\n");
+    }
+    if (stopped)
+        return {};
+    if (command == "@PJL INFO STATUS")
+        return answer(line, unknown ? "?\r\n" : "CODE=10001\r\nDISPLAY=\"00 READY\"\r\nONLINE=TRUE\r\n");
+    if (command == "@PJL INFO PAGECOUNT") {
+        if (unknown)
+            return answer(line, "?\r\n");
+        if (behaviour_ == PjlBehaviour::BarePageCount)
+            return answer(line, std::string(kPageCount) + "\r\n");
+        return answer(line, "PAGECOUNT=" + std::string(kPageCount) + "\r\n");
+    }
+    if (command.starts_with("@PJL DEFAULT ")) {
+        const std::string setting = command.substr(13);
+        const auto equals = setting.find('=');
+        if (equals != std::string::npos && behaviour_ != PjlBehaviour::KeepsOwnValue)
+            defaults_[setting.substr(0, equals)] = setting.substr(equals + 1);
+        return {};
+    }
+    if (command.starts_with("@PJL DINQUIRE ")) {
+        const auto kept = defaults_.find(command.substr(14));
+        if (unknown || kept == defaults_.end())
+            return answer(line, "\"?\"\r\n");
+        return answer(line, kept->second + "\r\n");
+    }
+    return {};
+}
+
+PjlNetworkPrinter::PjlNetworkPrinter(PjlBehaviour behaviour, int family) : behaviour_(behaviour), family_(family)
+{
+    listen_fd_ = bound_socket(family, port_);
+    if (::listen(listen_fd_, 4) != 0) {
+        ::close(listen_fd_);
+        host_failed("listen");
+    }
+    make_pipe(stop_read_, stop_write_);
+    server_ = std::thread([this] { serve(); });
+}
+
+PjlNetworkPrinter::~PjlNetworkPrinter()
+{
+    signal_stop(stop_write_);
+    server_.join();
+    ::close(stop_read_);
+    ::close(stop_write_);
+    ::close(listen_fd_);
+}
+
+std::string PjlNetworkPrinter::uri() const
+{
+    return std::string("socket://") + (family_ == AF_INET6 ? "[::1]" : "127.0.0.1") + ":" + std::to_string(port_);
+}
+
+std::vector<std::string> PjlNetworkPrinter::jobs(std::size_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return jobs_.size() >= count; });
+    return jobs_;
+}
+
+std::map<std::string, std::string> PjlNetworkPrinter::defaults() const
+{
+    const std::lock_guard lock(mutex_);
+    return defaults_;
+}
+
+void PjlNetworkPrinter::serve()
+{
+    // The defaults outlive a connection, as in the printer's own memory.
+    std::map<std::string, std::string> kept = factory_defaults();
+    {
+        const std::lock_guard lock(mutex_);
+        defaults_ = kept;
+    }
+    for (;;) {
+        pollfd entries[2] = {{stop_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+        if (::poll(entries, 2, -1) < 0 && errno == EINTR)
+            continue;
+        if (entries[0].revents)
+            return;
+        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            continue;
+        PjlPrinterModel model(behaviour_, kept);
+        std::string bytes;
+        std::mutex model_mutex;
+        const bool stopped = [&] {
+            converse(fd, stop_read_, model, model_mutex, [&](std::string_view got) { bytes += got; });
+            pollfd stop{stop_read_, POLLIN, 0};
+            return ::poll(&stop, 1, 0) > 0;
+        }();
+        ::close(fd);
+        kept = model.defaults();
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(bytes));
+            defaults_ = kept;
+        }
+        changed_.notify_all();
+        if (stopped)
+            return;
+    }
+}
+
+PjlPtyPrinter::PjlPtyPrinter(PjlBehaviour behaviour) : model_(behaviour)
+{
+    PtyPair pty = open_raw_pty();
+    master_ = pty.master;
+    slave_ = pty.slave;
+    slave_path_ = std::move(pty.slave_path);
+    set_non_blocking(master_);
+    make_pipe(stop_read_, stop_write_);
+    server_ = std::thread([this] { serve(); });
+}
+
+PjlPtyPrinter::~PjlPtyPrinter()
+{
+    signal_stop(stop_write_);
+    server_.join();
+    for (const int fd : {stop_read_, stop_write_, slave_, master_})
+        ::close(fd);
+}
+
+void PjlPtyPrinter::serve()
+{
+    converse(master_, stop_read_, model_, mutex_, [this](std::string_view got) {
+        received_ += got;
+        changed_.notify_all();
+    });
+}
+
+std::string PjlPtyPrinter::received() const
+{
+    const std::lock_guard lock(mutex_);
+    return received_;
+}
+
+int PjlPtyPrinter::wait_for_jobs(int count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return model_.jobs_ended() >= count; });
+    return model_.jobs_ended();
+}
+
+std::map<std::string, std::string> PjlPtyPrinter::defaults() const
+{
+    const std::lock_guard lock(mutex_);
+    return model_.defaults();
+}
+
+}  // namespace qv::test

@@ -1,0 +1,135 @@
+// A PJL printer of the tests' own: it reads the jobs it is given line by
+// line, as a printer does, and answers ECHO, INFO ID, INFO STATUS, INFO
+// PAGECOUNT and DINQUIRE, keeping what DEFAULT sets. It talks on a
+// loopback TCP port (a network printer) or on the master side of a
+// pseudo-terminal (a printer device or a serial port).
+#pragma once
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace qv::test {
+
+enum class PjlBehaviour {
+    Answers,          // every question answered, page count as PAGECOUNT=n
+    OldAnswersFirst,  // an old INFO ID answer and a USTATUS come before ours
+    BarePageCount,    // the page count as a bare number
+    Unknown,          // "?" to every question after the echo
+    Silent,           // never says anything
+    HalfThenStops,    // the echo and the ID, then nothing more
+    Endless,          // the echo, then bytes without a form feed for ever
+    ControlsInId,     // escape sequences and control characters in its ID
+    KeepsOwnValue,    // takes no DEFAULT: DINQUIRE gives what it had
+};
+
+// The printer's ID in the ControlsInId case: it clears a screen, rings
+// the bell and sets a colour through a C1 CSI.
+inline constexpr std::string_view kHostileId = "Laser\x1B[2J\x07Jet\x9B" "31m 4";
+inline constexpr std::string_view kPrinterId = "HP LaserJet 4";
+inline constexpr std::string_view kPageCount = "1234";
+
+// What the printer does with the bytes it is given; no descriptor in it.
+// The user defaults a printer comes with: ORIENTATION, DUPLEX, BINDING,
+// PAPER and COPIES.
+std::map<std::string, std::string> factory_defaults();
+
+class PjlPrinterModel {
+public:
+    explicit PjlPrinterModel(PjlBehaviour behaviour,
+                             std::map<std::string, std::string> defaults = factory_defaults());
+
+    // Takes bytes from the host; returns what the printer says back now.
+    std::string take(std::string_view bytes);
+    // The echo has been answered and the behaviour is to talk on for ever.
+    bool talks_endlessly() const { return endless_; }
+    // Every job that has both its UELs.
+    int jobs_ended() const { return exits_seen_ / 2; }
+    // The user defaults as they stand.
+    const std::map<std::string, std::string>& defaults() const { return defaults_; }
+
+private:
+    std::string answer_line(const std::string& line);
+
+    PjlBehaviour behaviour_;
+    std::string line_;
+    int exits_seen_ = 0;
+    bool echoed_ = false;
+    bool endless_ = false;
+    std::map<std::string, std::string> defaults_;
+};
+
+// The printer on 127.0.0.1 or ::1: one connection at a time, each answered
+// as it comes and read until the host closes it.
+class PjlNetworkPrinter {
+public:
+    explicit PjlNetworkPrinter(PjlBehaviour behaviour, int family = AF_INET);
+    ~PjlNetworkPrinter();
+
+    PjlNetworkPrinter(const PjlNetworkPrinter&) = delete;
+    PjlNetworkPrinter& operator=(const PjlNetworkPrinter&) = delete;
+
+    // "socket://127.0.0.1:PORT".
+    std::string uri() const;
+    // The bytes of each connection that has ended: waits until there are
+    // `count` of them or the limit passes.
+    std::vector<std::string> jobs(std::size_t count, std::chrono::milliseconds limit);
+    std::map<std::string, std::string> defaults() const;
+
+private:
+    void serve();
+
+    PjlBehaviour behaviour_;
+    int family_;
+    int listen_fd_ = -1;
+    int stop_read_ = -1;
+    int stop_write_ = -1;
+    std::uint16_t port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> jobs_;
+    std::map<std::string, std::string> defaults_;
+    std::thread server_;
+};
+
+// The printer on the master side of a raw pseudo-terminal, whose slave is
+// the device the program opens. It keeps its defaults across jobs.
+class PjlPtyPrinter {
+public:
+    explicit PjlPtyPrinter(PjlBehaviour behaviour);
+    ~PjlPtyPrinter();
+
+    PjlPtyPrinter(const PjlPtyPrinter&) = delete;
+    PjlPtyPrinter& operator=(const PjlPtyPrinter&) = delete;
+
+    const std::string& slave_path() const { return slave_path_; }
+    // Everything the device has been given so far.
+    std::string received() const;
+    // Waits until `count` jobs have ended or the limit passes; their count.
+    int wait_for_jobs(int count, std::chrono::milliseconds limit);
+    std::map<std::string, std::string> defaults() const;
+
+private:
+    void serve();
+
+    int master_ = -1;
+    int slave_ = -1;  // held, so the terminal keeps its raw modes between openings
+    int stop_read_ = -1;
+    int stop_write_ = -1;
+    std::string slave_path_;
+    PjlPrinterModel model_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string received_;
+    std::thread server_;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,93 @@
+// The IEEE 1284 device ID as printers write it, and printer text made safe
+// for the terminal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/printer_device_id.h"
+#include "main/printer_text.h"
+#include "pcl/device_id.h"
+
+namespace qv {
+namespace {
+
+struct IdCase {
+    const char* name;
+    std::string text;
+    DeviceId id;
+    bool pcl;
+};
+
+void PrintTo(const IdCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<IdCase> kIdCases{
+    {"ShortKeys", "MFG:Hewlett-Packard;MDL:HP LaserJet 4050;CMD:PJL,MLC,PCLXL,PCL,POSTSCRIPT;CLS:PRINTER;",
+     {"Hewlett-Packard", "HP LaserJet 4050", {"PJL", "MLC", "PCLXL", "PCL", "POSTSCRIPT"}}, true},
+    {"LongKeysOnLinesAsTheParallelPortGivesThem",
+     "CLASS:PRINTER;\nMODEL:LaserJet 4;\nMANUFACTURER:HP;\nCOMMAND SET:PJL, PCL5E ;\n",
+     {"HP", "LaserJet 4", {"PJL", "PCL5E"}}, true},
+    {"AnyCaseFirstWins", "mfg:Brother;Mfg:Other;mdl:HL-1110;cmd:PJL,PCL3GUI;", {"Brother", "HL-1110", {"PJL", "PCL3GUI"}},
+     false},
+    {"OnlyPclXl", "MFG:X;MDL:Y;CMD:PJL,PCLXL;", {"X", "Y", {"PJL", "PCLXL"}}, false},
+    {"NoCommandSet", "MFG:X;MDL:Y", {"X", "Y", {}}, false},
+    {"Garbage", ";;:;no colon;\x01\x02", {"", "", {}}, false},
+};
+
+class DeviceIds : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(DeviceIds, ParseAndTellWhetherPclIsListed)
+{
+    const DeviceId id = parse_device_id(GetParam().text);
+    EXPECT_EQ(id.maker, GetParam().id.maker);
+    EXPECT_EQ(id.model, GetParam().id.model);
+    EXPECT_EQ(id.languages, GetParam().id.languages);
+    EXPECT_EQ(lists_pcl(id), GetParam().pcl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, DeviceIds, ::testing::ValuesIn(kIdCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceIds, UsblpAnswerCarriesItsLengthInFront)
+{
+    const std::string id = "MFG:HP;MDL:LJ;";
+    std::vector<unsigned char> answer(64, 'Z');
+    answer[0] = 0;
+    answer[1] = static_cast<unsigned char>(id.size() + 2);
+    std::copy(id.begin(), id.end(), answer.begin() + 2);
+    EXPECT_EQ(device_id_from_usblp(answer.data(), answer.size()), id);
+    answer[0] = 0xFF;  // a length past the buffer is held to it
+    EXPECT_EQ(device_id_from_usblp(answer.data(), answer.size()).size(), answer.size() - 2);
+    EXPECT_EQ(device_id_from_usblp(answer.data(), 1), "");
+}
+
+TEST(DeviceIds, ValuesAndTextAreBounded)
+{
+    const DeviceId id = parse_device_id("MFG:" + std::string(5000, 'm') + ";MDL:late;");
+    EXPECT_EQ(id.maker.size(), 128u);
+    EXPECT_EQ(id.model, "");  // past the first kMaxDeviceId bytes
+}
+
+struct ShownCase {
+    std::string text;
+    std::string shown;
+};
+
+TEST(PrinterText, ControlsAndEscapesAreShownEscaped)
+{
+    const std::vector<ShownCase> cases{
+        {"HP LaserJet 4", "HP LaserJet 4"},
+        {"a\\b", "a\\\\b"},
+        {"\x1B[2J\x07", "\\x1B[2J\\x07"},
+        {"\x9B" "31m\x7F", "\\x9B31m\\x7F"},
+        {std::string("n\0l", 3), "n\\x00l"},
+        {"caf\xC3\xA9", "caf\\xC3\\xA9"},
+    };
+    for (const ShownCase& c : cases)
+        EXPECT_EQ(escaped_printer_text(c.text, 64), c.shown);
+    EXPECT_EQ(escaped_printer_text(std::string(10, 'x'), 4), "xxxx...");
+}
+
+}  // namespace
+}  // namespace qv

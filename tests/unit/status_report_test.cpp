@@ -1,0 +1,166 @@
+// quorvantelle --status above the host: the question sent, the report made
+// of what came back, and the exit status for each way a printer answers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "main/status_report.h"
+#include "pcl/pjl_job.h"
+#include "base/fatal_error.h"
+#include "support/expected_commands.h"
+#include "support/pjl_printer.h"
+
+namespace qv {
+namespace {
+
+using test::visible;
+
+const std::string kToken = "QV1-2";
+
+// A port that answers with what the tests' printer says, then ends as told.
+struct Script {
+    std::optional<test::PjlBehaviour> printer;  // none: nothing comes back
+    ListenEnd end_without_all = ListenEnd::Silent;
+    std::optional<std::string> device_id;
+    std::optional<ErrorCode> open_fails;
+    std::optional<QueueStatus> queue;
+};
+
+Script printer(std::optional<test::PjlBehaviour> behaviour, ListenEnd end = ListenEnd::Silent)
+{
+    Script script;
+    script.printer = behaviour;
+    script.end_without_all = end;
+    return script;
+}
+
+class ScriptedPorts final : public AnsweringPortOpener {
+public:
+    explicit ScriptedPorts(Script script) : script_(std::move(script)) {}
+
+    bool is_print_queue(PortName) override { return script_.queue.has_value(); }
+    QueueStatus queue_status(PortName) override { return *script_.queue; }
+    std::unique_ptr<AnsweringPort> open_answering(PortName port) override
+    {
+        opened = port;
+        if (script_.open_fails)
+            port_failed(*script_.open_fails);
+        return std::make_unique<Port>(*this);
+    }
+
+    std::optional<PortName> opened;
+    std::string sent;
+    bool closed = false;
+
+private:
+    struct Port final : AnsweringPort {
+        explicit Port(ScriptedPorts& owner) : owner(owner) {}
+        ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+        {
+            owner.sent = job;
+            if (owner.script_.printer) {
+                test::PjlPrinterModel printer(*owner.script_.printer);
+                const std::string said = printer.take(job);
+                if (!said.empty() && feed(said))
+                    return ListenEnd::Complete;
+            }
+            return owner.script_.end_without_all;
+        }
+        std::optional<std::string> device_id() override { return owner.script_.device_id; }
+        void close() noexcept override { owner.closed = true; }
+        ScriptedPorts& owner;
+    };
+    Script script_;
+};
+
+StatusOutcome status_of(const Script& script, ScriptedPorts** ports_out = nullptr)
+{
+    static std::unique_ptr<ScriptedPorts> ports;
+    ports = std::make_unique<ScriptedPorts>(script);
+    if (ports_out)
+        *ports_out = ports.get();
+    return run_status(*ports, PortName::Com2, kToken);
+}
+
+TEST(StatusReport, AnsweringPrinterGivesEveryLineAndTheQuestionIsOneJob)
+{
+    ScriptedPorts* ports = nullptr;
+    const StatusOutcome outcome = status_of(printer(test::PjlBehaviour::Answers), &ports);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.report, "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n");
+    EXPECT_EQ(ports->opened, PortName::Com2);
+    EXPECT_EQ(visible(ports->sent), visible(status_query_job(kToken)));
+    EXPECT_TRUE(ports->closed);
+}
+
+TEST(StatusReport, DeviceIdAddsMakerModelLanguagesAndWarnsWithoutPcl)
+{
+    Script script = printer(test::PjlBehaviour::BarePageCount);
+    script.device_id = "MFG:HP;MDL:LaserJet 4050;CMD:PJL,PCL,POSTSCRIPT;";
+    EXPECT_EQ(status_of(script).report, "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: "
+                                        "1234\nMaker: HP\nModel: LaserJet 4050\nLanguages: PJL, PCL, POSTSCRIPT\n");
+    script.device_id = "MFG:HP;MDL:DeskJet;CMD:PCL3GUI,\x1B[2J;";
+    const std::string report = status_of(script).report;
+    EXPECT_NE(report.find("Languages: PCL3GUI, \\x1B[2J\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Warning: the printer lists no PCL among its languages"), std::string::npos) << report;
+}
+
+TEST(StatusReport, UnknownsHalfAnswersAndHostileTextStayUnknownOrEscaped)
+{
+    EXPECT_EQ(status_of(printer(test::PjlBehaviour::Unknown)).report,
+              "Printer: unknown\nStatus: unknown\nPages: unknown\n");
+    const StatusOutcome half = status_of(printer(test::PjlBehaviour::HalfThenStops));
+    EXPECT_EQ(half.exit_status, 0);
+    EXPECT_EQ(half.report, "Printer: HP LaserJet 4\nStatus: unknown\nPages: unknown\n");
+    const StatusOutcome hostile = status_of(printer(test::PjlBehaviour::ControlsInId));
+    EXPECT_EQ(hostile.report.substr(0, hostile.report.find('\n')), "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4");
+}
+
+TEST(StatusReport, SilentPrinterIsDeviceTimeout)
+{
+    for (const auto behaviour : {std::optional<test::PjlBehaviour>{}, std::optional{test::PjlBehaviour::Silent}}) {
+        const StatusOutcome outcome = status_of(printer(behaviour));
+        EXPECT_EQ(outcome.exit_status, 24);
+        EXPECT_EQ(visible(outcome.report), visible("\r\nDevice timeout in module QUORVANT at address 1000:02B6\r\n"));
+    }
+}
+
+TEST(StatusReport, PortThatCannotReadSaysSoWithItsOwnStatus)
+{
+    Script script = printer(std::nullopt, ListenEnd::CannotRead);
+    const StatusOutcome outcome = status_of(script);
+    EXPECT_EQ(outcome.exit_status, kCannotReadStatus);
+    EXPECT_EQ(outcome.report, "COM2: cannot read the printer's answers\n");
+    // A printer that sent a few bytes of someone else's and then ended is
+    // still one we could not hear.
+    script.device_id = "MFG:HP;MDL:LJ;CMD:PCL;";
+    EXPECT_EQ(status_of(script).report, "COM2: cannot read the printer's answers\nMaker: HP\nModel: LJ\nLanguages: PCL\n");
+}
+
+TEST(StatusReport, PortThatCannotBeOpenedIsItsFailure)
+{
+    Script script;
+    script.open_fails = ErrorCode::DeviceUnavailable;
+    const StatusOutcome outcome = status_of(script);
+    EXPECT_EQ(outcome.exit_status, 68);
+    EXPECT_EQ(visible(outcome.report), visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+}
+
+TEST(StatusReport, QueueReportsTheSpoolersViewEscaped)
+{
+    Script script;
+    script.queue = QueueStatus{"laser", "HP LaserJet 4 \x1B]0;x\x07", 5, "Paused", {"paused", "media-empty-error"}, false, 3};
+    const StatusOutcome outcome = status_of(script);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.report, "Queue: laser\nPrinter: HP LaserJet 4 \\x1B]0;x\\x07\nStatus: stopped (Paused)\n"
+                              "Reasons: paused, media-empty-error\nAccepting jobs: no\nQueued jobs: 3\n");
+    script.queue = QueueStatus{"q", "", std::nullopt, "", {}, std::nullopt, std::nullopt};
+    EXPECT_EQ(status_of(script).report, "Queue: q\nPrinter: unknown\nStatus: unknown\nReasons: unknown\n"
+                                        "Accepting jobs: unknown\nQueued jobs: unknown\n");
+}
+
+}  // namespace
+}  // namespace qv
