@@ -1,13 +1,14 @@
 // Checks number_text for every single-precision bit pattern but infinity and
-// NaN, both signs, against the exact model in number_text_reference.h, and
-// prints how many texts differ, by range, with the first few examples.
+// NaN, both signs, against the unit tests' exact model
+// (tests/support/number_text_reference.h), and prints how many texts differ,
+// by range, with the first few examples.
 //
 //   number_text_exhaustive [threads] [step]
 //
 // step > 1 checks every step-th magnitude only, for a quick run.
 
-#include "benchmarks/number_text_reference.h"
 #include "pcl/number_text.h"
+#include "support/number_text_reference.h"
 
 #include <algorithm>
 #include <array>

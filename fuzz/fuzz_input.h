@@ -10,6 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "support/visible_bytes.h"
+
 namespace qv::fuzz {
 
 // Takes the input from the front; past its end every byte is 0 and every
@@ -41,22 +43,8 @@ private:
     std::size_t at_ = 0;
 };
 
-// The bytes as C escapes, for a failure message.
-inline std::string visible(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\') {
-            out += c;
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
-            out += escape;
-        }
-    }
-    return out;
-}
+// The bytes in a readable form, for a failure message.
+using test::visible;
 
 [[noreturn]] inline void broken(const char* what, const std::string& detail)
 {

@@ -6,18 +6,6 @@
 
 namespace qv::test {
 
-std::string visible(const std::string& bytes)
-{
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127)
-            text += static_cast<char>(c);
-        else
-            text += "<" + std::to_string(c) + ">";
-    }
-    return text;
-}
-
 const std::vector<KeyCase>& fixed_key_commands()
 {
     static const std::vector<KeyCase> cases{

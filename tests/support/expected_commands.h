@@ -1,6 +1,5 @@
 // What the printer must receive for each key, independent of the port's
-// line end, what a fatal error reports, and a readable form of bytes for
-// failure messages.
+// line end, and what a fatal error reports.
 #pragma once
 
 #include <ostream>
@@ -8,11 +7,9 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/visible_bytes.h"
 
 namespace qv::test {
-
-// Control bytes as <n>, printable ASCII as it is.
-std::string visible(const std::string& bytes);
 
 struct KeyCase {
     std::string keys;

@@ -1,5 +1,7 @@
 // A console with no terminal behind it: key presses come from a script and
-// the screen is only the model. For tests of what the program draws.
+// the screen is only the model; ports that record and a standard output in
+// a string. For tests of what the program draws and sends; the whole
+// program on them is in support/scripted_program.h.
 #pragma once
 
 #include <deque>
@@ -9,10 +11,9 @@
 #include <utility>
 
 #include "base/fatal_error.h"
-#include "main/fatal_report.h"
-#include "main/menu_loop.h"
 #include "port/open_port.h"
 #include "port/parallel_port.h"
+#include "port/report_output.h"
 #include "screen/console.h"
 
 namespace qv::test {
@@ -144,17 +145,6 @@ private:
     std::optional<std::size_t> fail_after_;
     ErrorCode fail_code_ = ErrorCode::DeviceIoError;
     std::optional<ErrorCode> open_failure_;
-};
-
-// The whole program on a console of scripted keys and recording ports.
-struct ScriptedProgram {
-    int run(std::string_view command_line = "") { return run_program(console, ports, output, command_line); }
-
-    NullDisplay display;
-    ScriptedKeys keys;
-    Console console{display, keys};
-    RecordingPorts ports;
-    RecordedOutput output;
 };
 
 }  // namespace qv::test

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/recording_display.h"
 #include "support/scripted_console.h"
 
 namespace qv {
 namespace {
 
+using test::RecordingDisplay;
 using test::ScriptedKeys;
 
 TEST(ConsoleText, RepeatChar)
@@ -76,17 +78,6 @@ TEST(ConsoleScreen, FormFeedInTextClearsAsClearScreenDoes)
     EXPECT_EQ(console.model().cursor(), (CursorPosition{1, 3}));
 }
 
-// A display that records what the console tells it, as a plain one would.
-class RecordingDisplay final : public Display {
-public:
-    void text_written(std::string_view bytes) override { log += bytes; }
-    void line_ended() override { log += "<EOL>"; }
-    void update(const ScreenModel&) override { ++updates; }
-    void set_cursor_style(CursorStyle) override {}
-    std::string log;
-    int updates = 0;
-};
-
 TEST(ConsoleScreen, WritesReachTheDisplayAndGetKeyUpdatesItFirst)
 {
     RecordingDisplay display;
@@ -94,10 +85,10 @@ TEST(ConsoleScreen, WritesReachTheDisplayAndGetKeyUpdatesItFirst)
     Console console(display, keys);
     console.write_line("one");
     console.write_text("two");
-    EXPECT_EQ(display.log, "one<EOL>two");
-    EXPECT_EQ(display.updates, 0);
+    EXPECT_EQ(display.written, "one<EOL>two");
+    EXPECT_TRUE(display.updates.empty());
     console.get_key();
-    EXPECT_EQ(display.updates, 1);
+    EXPECT_EQ(display.updates.size(), 1u);
 }
 
 }  // namespace

@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/fatal_error_from.h"
+#include "support/recording_display.h"
 #include "support/scripted_console.h"
 
 namespace qv {
 namespace {
 
 using test::fatal_error_from;
+using test::RecordingDisplay;
 using test::ScriptedKeys;
 
 const KeyPress kHome = KeyPress::extended(71);
@@ -31,35 +32,6 @@ const KeyPress kEnter = KeyPress::character(13);
 const KeyPress kEsc = KeyPress::character(27);
 const KeyPress kBackspace = KeyPress::character(8);
 const KeyPress kTab = KeyPress::character(9);
-
-// What the screen looked like each time the editor brought the display up
-// to date, and the cursor shapes it showed.
-class RecordingDisplay final : public Display {
-public:
-    struct Update {
-        std::string row_text;  // of the row the cursor is on
-        CursorPosition cursor;
-    };
-    void update(const ScreenModel& model) override
-    {
-        updates.push_back({model.row_text(model.cursor().row), model.cursor()});
-        events.push_back("update");
-        if (on_update)
-            on_update();
-    }
-    void set_cursor_style(CursorStyle style) override
-    {
-        styles.push_back(style);
-        events.push_back(style == CursorStyle::Hidden      ? "hidden"
-                         : style == CursorStyle::Underline ? "underline"
-                                                           : "half block");
-    }
-
-    std::vector<Update> updates;
-    std::vector<CursorStyle> styles;
-    std::vector<std::string> events;
-    std::function<void()> on_update;
-};
 
 class LineEditor : public testing::Test {
 protected:

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/menu_screen.h"
-#include "support/scripted_console.h"
+#include "support/scripted_program.h"
 
 namespace qv {
 namespace {

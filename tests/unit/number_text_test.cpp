@@ -1,6 +1,6 @@
 #include "pcl/number_text.h"
 
-#include "benchmarks/number_text_reference.h"
+#include "support/number_text_reference.h"
 
 #include <gtest/gtest.h>
 

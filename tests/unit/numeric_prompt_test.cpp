@@ -6,7 +6,7 @@
 #include "main/menu_loop.h"
 #include "screen/menu_screen.h"
 #include "support/fatal_error_from.h"
-#include "support/scripted_console.h"
+#include "support/scripted_program.h"
 
 namespace qv {
 namespace {
