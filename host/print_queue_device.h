@@ -10,6 +10,7 @@
 #include "base/error_code.h"
 #include "host/host_clock.h"
 #include "host/network_limits.h"
+#include "host/spooler_connection.h"
 #include "port/open_port.h"
 
 namespace qv {
@@ -37,15 +38,11 @@ public:
     void close() noexcept override;
 
 private:
-    struct Spooler;
-    // The steps of opening, each with its own failures: the spooler's
-    // addresses and the connection to it, then the queue, which must exist
-    // and take jobs now.
-    void connect_to_spooler();
+    // The queue, which must exist and take jobs now.
     std::string ready_queue(const std::string& queue);
     [[noreturn]] void fail(ErrorCode code);
 
-    std::unique_ptr<Spooler> spooler_;
+    std::unique_ptr<SpoolerConnection> spooler_;
     std::string queue_name_;
     std::string job_bytes_;
     NetworkLimits limits_;

@@ -1,0 +1,122 @@
+#include "host/spooler_connection.h"
+
+#include <ctime>
+
+#include "base/fatal_error.h"
+#include "port/device_errors.h"
+
+namespace qv {
+
+namespace {
+
+// libcups asks for a password through this. We never ask: a queue that
+// wants one is refused, and no secret is typed, shown or kept.
+const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+// Called by libcups when the spooler has not answered within the limit;
+// 0 ends the wait.
+int give_up(http_t*, void* timed_out)
+{
+    *static_cast<bool*>(timed_out) = true;
+    return 0;
+}
+
+// The spooler's addresses, or "Device unavailable" when it has none. A
+// spooler on a local socket has no name to look up; a name is looked up on
+// a thread of its own, so that the lookup limit holds ("Device timeout").
+http_addrlist_t* spooler_addresses(const std::string& server, const std::string& service,
+                                   std::chrono::milliseconds limit)
+{
+    http_addrlist_t* addresses = nullptr;
+    if (server.starts_with('/')) {
+        addresses = ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
+    } else {
+        const auto found = run_within<http_addrlist_t*>(
+            limit, [server, service] { return ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
+            [](http_addrlist_t*& late) { ::httpAddrFreeList(late); });
+        if (!found)
+            port_failed(ErrorCode::DeviceTimeout);
+        addresses = *found;
+    }
+    if (!addresses)
+        port_failed(ErrorCode::DeviceUnavailable);
+    return addresses;
+}
+
+}  // namespace
+
+PipeSignalHeld::PipeSignalHeld()
+{
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+}
+
+PipeSignalHeld::~PipeSignalHeld()
+{
+    if (!sigismember(&saved_, SIGPIPE)) {
+        const timespec now{0, 0};
+        while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clock)
+{
+    ::cupsSetPasswordCB2(no_password, nullptr);
+    const std::string server = ::cupsServer();
+    const int port = ::ippPort();
+    http_addrlist_t* addresses = spooler_addresses(server, std::to_string(port), limits.lookup);
+
+    const Deadline connect_deadline(clock, limits.connect);
+    const auto connect_ms = static_cast<int>(limits.connect.count());
+    http_ = ::httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, ::cupsEncryption(), 1, connect_ms, nullptr);
+    ::httpAddrFreeList(addresses);
+    // libcups keeps no errno of a connection it could not make (its own
+    // clean-up overwrites it), so the clock tells a spooler that did not
+    // answer in time from one that is not there or refused.
+    if (!http_ && connect_deadline.passed())
+        port_failed(ErrorCode::DeviceTimeout);
+    if (!http_)
+        port_failed(ErrorCode::DeviceUnavailable);
+    const double answer_seconds = static_cast<double>(limits.transfer.count()) / 1000.0;
+    ::httpSetTimeout(http_, answer_seconds, give_up, &timed_out_);
+}
+
+SpoolerConnection::~SpoolerConnection()
+{
+    if (http_)
+        ::httpClose(http_);
+}
+
+ErrorCode SpoolerConnection::last_failure() const
+{
+    if (timed_out_)
+        return ErrorCode::DeviceTimeout;
+    return print_queue_error_for(::cupsLastError());
+}
+
+cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
+{
+    const auto slash = queue.find('/');
+    const std::string name = queue.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
+    cups_dest_t* dest = ::cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
+                                           instance.empty() ? nullptr : instance.c_str());
+    if (!dest)
+        port_failed(last_failure());
+    return dest;
+}
+
+std::string queue_uri(const std::string& name)
+{
+    char uri[HTTP_MAX_URI];
+    ::httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ::ippPort(),
+                       "/printers/%s", name.c_str());
+    return uri;
+}
+
+std::string queue_resource(const std::string& name) { return "/printers/" + name; }
+
+}  // namespace qv
