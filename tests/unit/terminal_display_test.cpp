@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/terminfo_caps.h"
-#include "main/startup_options.h"
+#include "screen/colours.h"
 #include "screen/cp437.h"
 #include "screen/menu_screen.h"
 #include "screen/screen_model.h"

@@ -1,11 +1,14 @@
-// LPT1: pointed at a network printer or a print queue by its variable.
+// Where each port name goes: LPT1: to its variable or the printer devices
+// present, a network printer or a print queue; COM1: to COM4: to serial devices.
+
+#include "port/port_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
-
-#include "port/port_map.h"
+#include <vector>
 
 namespace qv {
 namespace {
@@ -86,6 +89,30 @@ TEST(PortMapNetwork, SerialPortsNeverGoToTheNetwork)
         [](const std::string&) -> std::optional<std::string> { return "socket://127.0.0.1"; },
         [](const std::string&) { return true; }};
     EXPECT_EQ(resolve_port(PortName::Com1, host), (PortTarget{Kind::SerialDevice, "socket://127.0.0.1"}));
+}
+
+TEST(PortMap, LptFollowsTheVariableThenTheDevicesPresent)
+{
+    auto lookup = [](std::optional<std::string> variable, std::vector<std::string> present) {
+        return HostLookup{
+            [variable](const std::string& name) {
+                return name == "QUORVANTELLE_LPT1" ? variable : std::nullopt;
+            },
+            [present](const std::string& path) {
+                return std::find(present.begin(), present.end(), path) != present.end();
+            }};
+    };
+    using Kind = PortTarget::Kind;
+    EXPECT_EQ(resolve_port(PortName::Lpt1, lookup("/dev/pts/7", {"/dev/lp0"})),
+              (PortTarget{Kind::ParallelDevice, "/dev/pts/7"}));
+    EXPECT_EQ(resolve_port(PortName::Lpt1, lookup(std::nullopt, {"/dev/lp0", "/dev/usb/lp0"})),
+              (PortTarget{Kind::ParallelDevice, "/dev/lp0"}));
+    EXPECT_EQ(resolve_port(PortName::Lpt1, lookup(std::nullopt, {"/dev/usb/lp0"})),
+              (PortTarget{Kind::ParallelDevice, "/dev/usb/lp0"}));
+    EXPECT_EQ(resolve_port(PortName::Lpt1, lookup("", {})), (PortTarget{Kind::ParallelDevice, "/dev/lp0"}));
+    EXPECT_EQ(resolve_port(PortName::Com3, lookup(std::nullopt, {})),
+              (PortTarget{Kind::SerialDevice, "/dev/ttyS2"}));
+    EXPECT_EQ(port_variable(PortName::Com4), "QUORVANTELLE_COM4");
 }
 
 }  // namespace
