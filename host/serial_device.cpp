@@ -1,15 +1,18 @@
 #include "host/serial_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 
 #include "base/fatal_error.h"
+#include "host/bounded_call.h"
 #include "host/character_device.h"
 #include "host/host_clock.h"
 #include "port/device_errors.h"
@@ -63,6 +66,13 @@ bool has_line_mode(int fd, const termios& wanted)
            (now.c_cflag & ~kDriversChoice) == (wanted.c_cflag & ~kDriversChoice);
 }
 
+// Start bit, data bits, parity and stop bits, at the line's speed.
+std::chrono::microseconds character_time(const SerialSettings& settings)
+{
+    const unsigned bits = 1 + settings.data_bits + (settings.parity != Parity::None ? 1 : 0) + settings.stop_bits;
+    return std::chrono::microseconds(bits * 1'000'000ull / (settings.speed ? settings.speed : 1));
+}
+
 // Errors that mean the device has no modem-control lines at all.
 bool has_no_modem_lines(int errno_value) { return errno_value == ENOTTY || errno_value == EINVAL; }
 
@@ -97,7 +107,7 @@ bool serial_line_mode(const SerialSettings& settings, termios& mode)
 }
 
 SerialDevice::SerialDevice(const std::string& path, const SerialSettings& settings)
-    : fd_(open_character_device(path, O_RDWR))
+    : fd_(open_character_device(path, O_RDWR)), byte_time_(character_time(settings))
 {
     const auto fail = [this](int errno_value) {
         release();
@@ -134,6 +144,8 @@ SerialDevice::SerialDevice(const std::string& path, const SerialSettings& settin
     if (!has_line_mode(fd_, mode))
         fail(errno);
     ::tcflush(fd_, TCIFLUSH);
+    int status = 0;
+    has_modem_lines_ = ::ioctl(fd_, TIOCMGET, &status) == 0 || !has_no_modem_lines(errno);
 }
 
 SerialDevice::~SerialDevice() { release(); }
@@ -217,8 +229,46 @@ LineRead SerialDevice::read_received(std::span<char> buffer) noexcept
     }
 }
 
+void SerialDevice::wait_for_received(std::chrono::milliseconds limit) noexcept
+{
+    pollfd readable{fd_, POLLIN, 0};
+    ::poll(&readable, 1, static_cast<int>(limit.count()));
+}
+
 void SerialDevice::drop_output() noexcept { ::tcflush(fd_, TCOFLUSH); }
 
-void SerialDevice::pause(std::chrono::milliseconds length) noexcept { host_clock().sleep(length); }
+void SerialDevice::wait_for_line_change(std::chrono::milliseconds limit) noexcept
+{
+    if (has_line_change_wait_) {
+        const int result = call_within(limit, [this] { return ::ioctl(fd_, TIOCMIWAIT, TIOCM_DSR | TIOCM_CTS); });
+        if (result == 0 || errno == EINTR)
+            return;
+        // No such wait in this driver (or the port has gone): look again
+        // now and then instead.
+        has_line_change_wait_ = false;
+    }
+    host_clock().sleep(std::min(limit, kModemLinePoll));
+}
+
+void SerialDevice::wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept
+{
+    pollfd writable{fd_, POLLOUT, 0};
+    const int ready = ::poll(&writable, 1, static_cast<int>(limit.count()));
+    if (ready <= 0 || !(writable.revents & POLLOUT))
+        return;
+    // A terminal counts as writable below 256 bytes waiting; a driver that
+    // says so earlier is given the time its surplus takes to leave.
+    const std::size_t waiting = output_waiting();
+    if (waiting >= below) {
+        const auto surplus = byte_time_ * static_cast<long>(waiting - below + 1);
+        host_clock().sleep(std::min(limit, std::chrono::ceil<std::chrono::milliseconds>(surplus)));
+    }
+}
+
+bool SerialDevice::drain(std::chrono::milliseconds limit) noexcept
+{
+    // An empty queue returns at once: there is no fixed pause.
+    return call_within(limit, [this] { return ::tcdrain(fd_); }) == 0;
+}
 
 }  // namespace qv

@@ -35,15 +35,25 @@ public:
     // A device without modem-control lines (a pseudo-terminal, some
     // adapters) has DSR and CTS up, so that virtual serial ports work.
     ModemLines modem_lines() noexcept override;
+    bool has_modem_lines() noexcept override { return has_modem_lines_; }
     void set_dtr_rts(bool up) noexcept override;
     std::size_t output_waiting() noexcept override;
     bool queue_byte(std::uint8_t byte) override;
     void drop_output() noexcept override;
-    void pause(std::chrono::milliseconds length) noexcept override;
+    // TIOCMIWAIT, cut short at the limit. A driver without it has the lines
+    // looked at again every kModemLinePoll.
+    void wait_for_line_change(std::chrono::milliseconds limit) noexcept override;
+    // poll(2) for room; a queue still too full once there is room is given
+    // the time its surplus takes on the wire.
+    void wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept override;
+    // tcdrain(3), cut short at the limit.
+    bool drain(std::chrono::milliseconds limit) noexcept override;
     // Drops the lines we raised, puts the line mode back as it was, lets
     // others use the device again and closes it. A crash or a signal that
     // ends the program meanwhile does the same but for the close.
     void release() noexcept override;
+    // poll(2) for input.
+    void wait_for_received(std::chrono::milliseconds limit) noexcept override;
     LineRead read_received(std::span<char> buffer) noexcept override;
 
 private:
@@ -53,6 +63,13 @@ private:
 
     int fd_ = -1;
     DeviceUndo undo_;
+    bool has_modem_lines_ = false;
+    bool has_line_change_wait_ = true;  // until the driver says otherwise
+    std::chrono::microseconds byte_time_;  // one character on the wire
 };
+
+// How often the lines of a driver without TIOCMIWAIT are looked at: idle
+// wake-ups stay at 10 a second.
+inline constexpr std::chrono::milliseconds kModemLinePoll{100};
 
 }  // namespace qv

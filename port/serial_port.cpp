@@ -1,5 +1,6 @@
 #include "port/serial_port.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -39,7 +40,11 @@ bool wait_for_lines(SerialLine& line, WaitClock& clock, Watch watch)
         const std::uint16_t elapsed = handshake_elapsed_ms(start, clock_ticks(clock));
         if ((dsr_down && elapsed >= watch.dsr_ms) || (cts_down && elapsed >= watch.cts_ms))
             return false;
-        line.pause(kSerialPollInterval);
+        // Until a line changes or the nearer limit: the clock counts whole
+        // ticks, so a wait that wakes just short of the limit waits again.
+        const std::uint16_t dsr_left = dsr_down ? watch.dsr_ms - elapsed : 0xFFFF;
+        const std::uint16_t cts_left = cts_down ? watch.cts_ms - elapsed : 0xFFFF;
+        line.wait_for_line_change(std::chrono::milliseconds(std::min(dsr_left, cts_left)));
     }
 }
 
@@ -60,6 +65,13 @@ public:
         }
         waiting_ = waiting;
         return handshake_elapsed_ms(since_, clock_ticks(clock_)) >= kStalledQueueLimitMs;
+    }
+
+    // Until the stall limit, at least 1 ms: the clock counts whole ticks.
+    std::chrono::milliseconds left()
+    {
+        const std::uint16_t elapsed = handshake_elapsed_ms(since_, clock_ticks(clock_));
+        return std::chrono::milliseconds(elapsed >= kStalledQueueLimitMs ? 1 : kStalledQueueLimitMs - elapsed);
     }
 
 private:
@@ -138,7 +150,7 @@ void SerialPort::write_byte(std::uint8_t byte)
             return;
         if (progress.stalled(waiting))
             device_timeout();
-        line_->pause(kSerialPollInterval);
+        line_->wait_for_room(settings_.transmit_queue, blocking_limit(progress.left()));
     }
 }
 
@@ -163,17 +175,23 @@ ListenEnd SerialPort::listen(const AnswerFeed& feed, std::chrono::milliseconds l
         }
         if (got.ended)
             return heard ? ListenEnd::Silent : ListenEnd::CannotRead;
-        line_->pause(kSerialPollInterval);
+        const auto elapsed = handshake_elapsed_ms(start, clock_ticks(clock_));
+        line_->wait_for_received(std::chrono::milliseconds(limit.count() > elapsed ? limit.count() - elapsed : 1));
     }
     return ListenEnd::Silent;
+}
+
+std::chrono::milliseconds SerialPort::blocking_limit(std::chrono::milliseconds stall_left)
+{
+    return line_->has_modem_lines() ? std::min(stall_left, kSerialLineCheck) : stall_left;
 }
 
 void SerialPort::close() noexcept
 {
     if (!line_)
         return;
+    // A drained queue has put its last byte on the wire: no pause.
     drain_queue();
-    line_->pause(kSerialClosePause);
     line_->set_dtr_rts(false);
     line_->release();
     line_.reset();
@@ -184,15 +202,11 @@ void SerialPort::drain_queue() noexcept
 {
     // No end-of-file mark: what is queued drains, and nothing is added.
     QueueProgress progress(clock_, line_->output_waiting());
-    for (;;) {
-        const std::size_t waiting = line_->output_waiting();
-        if (waiting == 0)
-            break;
-        if (!wait_for_lines(*line_, clock_, byte_watch(settings_)) || progress.stalled(waiting)) {
+    while (!line_->drain(blocking_limit(progress.left()))) {
+        if (!wait_for_lines(*line_, clock_, byte_watch(settings_)) || progress.stalled(line_->output_waiting())) {
             line_->drop_output();
             break;
         }
-        line_->pause(kSerialPollInterval);
     }
 }
 

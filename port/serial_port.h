@@ -77,10 +77,14 @@ struct ModemLines {
 
 // The device behind an open serial port. Its own output queue stands for
 // the port's transmit queue: the device sends from it in the background.
+// Every wait blocks until what it waits for may have come, or its limit.
 class SerialLine {
 public:
     virtual ~SerialLine() = default;
     virtual ModemLines modem_lines() noexcept = 0;
+    // False for a device without modem-control lines: DSR and CTS are up
+    // for good, and no wait needs to look at them again.
+    virtual bool has_modem_lines() noexcept = 0;
     virtual void set_dtr_rts(bool up) noexcept = 0;
     // Bytes handed over and not yet sent.
     virtual std::size_t output_waiting() noexcept = 0;
@@ -89,10 +93,18 @@ public:
     virtual bool queue_byte(std::uint8_t byte) = 0;
     // Throws away what has not been sent.
     virtual void drop_output() noexcept = 0;
-    // Lets time pass before the lines or the queue are looked at again.
-    virtual void pause(std::chrono::milliseconds length) noexcept = 0;
+    // Until DSR or CTS changes, at most `limit`.
+    virtual void wait_for_line_change(std::chrono::milliseconds limit) noexcept = 0;
+    // Until the device would take a byte with fewer than `below` waiting,
+    // at most `limit`.
+    virtual void wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept = 0;
+    // Until every byte handed over has left the device, the last one off
+    // the wire too; false when `limit` came first.
+    virtual bool drain(std::chrono::milliseconds limit) noexcept = 0;
     // Gives the device back to the system.
     virtual void release() noexcept = 0;
+    // Until something has been received, at most `limit`.
+    virtual void wait_for_received(std::chrono::milliseconds limit) noexcept = 0;
     // Takes what the line has received, without waiting. A line that
     // cannot read at all says ended.
     virtual LineRead read_received(std::span<char> buffer) noexcept
@@ -102,11 +114,10 @@ public:
     }
 };
 
-// How long between two looks at the lines or the queue.
-inline constexpr std::chrono::milliseconds kSerialPollInterval{5};
-// The pause between the drained queue and dropping DTR and RTS: the last
-// byte still leaves the transmitter (a byte takes 33 ms at 300 bit/s).
-inline constexpr std::chrono::milliseconds kSerialClosePause{100};
+// While waiting for room or for the queue to drain, a device with modem
+// lines has them looked at again this often: one that drops is noticed
+// within this time, and its own limit runs from then.
+inline constexpr std::chrono::milliseconds kSerialLineCheck{100};
 // A queue that has not moved for this long while DSR and CTS are up belongs
 // to a device that sends nothing (a pseudo-terminal nobody reads, an
 // adapter gone): waiting for room ends in "Device timeout", and closing
@@ -137,7 +148,8 @@ public:
     // passed since the queue drained, or the line says it cannot read.
     ListenEnd listen(const AnswerFeed& feed, std::chrono::milliseconds limit);
     // Drains the queue within the handshake limits, drops what is left when
-    // one runs out, pauses, drops DTR and RTS and gives the line back.
+    // one runs out, drops DTR and RTS and gives the line back. A drained
+    // queue has already put its last byte on the wire: there is no pause.
     void close() noexcept override;
 
 private:
@@ -153,6 +165,8 @@ private:
     // Waits until the queue is empty within the handshake limits; what is
     // still queued when one runs out is dropped.
     void drain_queue() noexcept;
+    // How long one wait for room or for the queue may block.
+    std::chrono::milliseconds blocking_limit(std::chrono::milliseconds stall_left);
 
     std::unique_ptr<Queues> queues_;
     std::unique_ptr<SerialLine> line_;

@@ -1,5 +1,5 @@
 // The serial port's handshake and queue against a simulated line and a
-// simulated clock: time passes only when the port pauses, so waits of ten
+// simulated clock: time passes only while the port waits, so waits of ten
 // seconds take no time at all.
 
 #include "port/serial_port.h"
@@ -79,6 +79,8 @@ struct SimDevice {
     std::vector<std::size_t> waiting_at_drop;  // the queue when DTR and RTS dropped
     std::optional<std::uint64_t> output_dropped_at;
     std::size_t most_waiting_when_queued = 0;
+    bool has_lines = true;  // false: a device without modem-control lines
+    int wakeups = 0;        // waits that ended, one way or the other
     int opened = 0;
     int released = 0;
     SimClock clock{*this};
@@ -140,13 +142,42 @@ public:
         device_.queue.clear();
         device_.output_dropped_at = device_.ms;
     }
-    void pause(std::chrono::milliseconds length) noexcept override
+    bool has_modem_lines() noexcept override { return device_.has_lines; }
+    void wait_for_line_change(std::chrono::milliseconds limit) noexcept override
     {
-        device_.advance(static_cast<std::uint64_t>(length.count()));
+        const ModemLines before = modem_lines();
+        wait_until(limit, [&] {
+            const ModemLines now = modem_lines();
+            return now.dsr != before.dsr || now.cts != before.cts;
+        });
+    }
+    void wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept override
+    {
+        wait_until(limit, [&] {
+            return device_.ms >= device_.refuse_until_ms && device_.queue.size() < std::min(below, device_.room);
+        });
+    }
+    bool drain(std::chrono::milliseconds limit) noexcept override
+    {
+        return wait_until(limit, [&] { return device_.queue.empty(); });
     }
     void release() noexcept override { ++device_.released; }
 
 private:
+    // Lets simulated time pass, a millisecond at a time, until the
+    // condition holds or the limit has passed; counts the wake-up.
+    template <typename Condition>
+    bool wait_until(std::chrono::milliseconds limit, Condition condition)
+    {
+        ++device_.wakeups;
+        for (std::int64_t left = limit.count(); !condition(); --left) {
+            if (left <= 0)
+                return false;
+            device_.advance(1);
+        }
+        return true;
+    }
+
     SimDevice& device_;
 };
 
@@ -344,14 +375,16 @@ TEST(SerialQueue, FullQueueWaitsForRoom)
     EXPECT_GE(device.ms, kByteMs);
 }
 
-TEST(SerialQueue, FullQueueChecksTheLinesAtEveryTry)
+TEST(SerialQueue, FullQueueLooksAtTheLinesWhileWaitingForRoom)
 {
     SimDevice device;
     device.cts = LineScript::down_from(10);
     auto port = open_sim_port(device);
     device.queue.assign(512, 'x');
     expect_port_failure(fatal_error_from([&] { port->write_text("E"); }), ErrorCode::DeviceTimeout);
-    EXPECT_EQ(device.ticks(), 19u);  // the wait began at 10 ms, inside tick 0
+    // CTS went down at 10 ms; the wait for room looked again at 100 ms,
+    // inside tick 1, and CTS's own wait of 19 ticks ran from there.
+    EXPECT_EQ(device.ticks(), kSerialLineCheck.count() / kTickMilliseconds + 19u);
     EXPECT_EQ(device.queue.size(), 512u);
 }
 
@@ -418,6 +451,67 @@ TEST(SerialClosing, FailedWriteStillSendsWhatWasQueuedBeforeIt)
     EXPECT_EQ(device.sent, "ab\r\f");
     EXPECT_FALSE(device.output_dropped_at);
     EXPECT_EQ(device.released, 1);
+}
+
+// Waits block until something changes: a port that cannot go on wakes
+// seldom, whatever holds it up. Counted on the simulated clock.
+struct StallCase {
+    const char* name;
+    void (*set_up)(SimDevice&);
+    bool fails;  // the write ends in "Device timeout"; else it is the close that waits
+};
+
+class StalledPort : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(StalledPort, WakesFewerThanTwentyTimesASecond)
+{
+    SimDevice device;
+    GetParam().set_up(device);
+    auto port = open_sim_port(device);
+    const int wakeups_before = device.wakeups;
+    const std::uint64_t start = device.ms;
+    const auto failure = fatal_error_from([&] { port->write_text("E"); });
+    port->close();
+    EXPECT_EQ(failure.has_value(), GetParam().fails);
+    const std::uint64_t waited = device.ms - start;
+    ASSERT_GE(waited, 1000u) << "the port did not wait";
+    EXPECT_LT((device.wakeups - wakeups_before) * 1000.0 / static_cast<double>(waited), 20.0)
+        << device.wakeups - wakeups_before << " wake-ups in " << waited << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, StalledPort,
+    ::testing::Values(
+        StallCase{"CtsNeverUp", [](SimDevice& d) { d.cts = LineScript::never_up(); }, true},
+        StallCase{"DeviceTakesNothingWithLinesUp", [](SimDevice& d) { d.refuse_until_ms = kNever; }, true},
+        StallCase{"DeviceWithoutModemLinesTakesNothing",
+                  [](SimDevice& d) {
+                      d.has_lines = false;
+                      d.refuse_until_ms = kNever;
+                  },
+                  true},
+        StallCase{"QueueNeverDrains", [](SimDevice& d) { d.byte_ms = kNever; }, false},
+        StallCase{"QueueNeverDrainsWithoutModemLines",
+                  [](SimDevice& d) {
+                      d.has_lines = false;
+                      d.byte_ms = kNever;
+                  },
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialClosing, EmptyQueueClosesWithoutAPause)
+{
+    SimDevice device;
+    device.byte_ms = 1;
+    auto port = open_sim_port(device);
+    port->write_text("E");
+    device.advance(10);
+    ASSERT_TRUE(device.queue.empty());
+    const std::uint64_t before = device.ms;
+    port->close();
+    EXPECT_EQ(device.ms, before);
+    EXPECT_EQ(device.sent, "E");
+    EXPECT_FALSE(device.dtr_rts);
 }
 
 struct BytesCase {
