@@ -10,28 +10,12 @@
 
 #include <cerrno>
 
+#include "support/pipe.h"
+
 namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    Pipe()
-    {
-        int fds[2];
-        if (::pipe(fds) == 0) {
-            read = fds[0];
-            write = fds[1];
-        }
-    }
-    ~Pipe()
-    {
-        ::close(read);
-        ::close(write);
-    }
-};
 
 sigset_t current_mask()
 {
@@ -50,12 +34,11 @@ bool same_signals(const sigset_t& a, const sigset_t& b)
 
 TEST(CallWithin, BlockingCallIsCutShortAndLeavesNothingBehind)
 {
-    const Pipe empty;
-    ASSERT_GE(empty.read, 0);
+    const test::Pipe empty;
     const sigset_t before = current_mask();
     char byte = 0;
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(call_within(20ms, [&] { return static_cast<int>(::read(empty.read, &byte, 1)); }), -1);
+        EXPECT_EQ(call_within(20ms, [&] { return static_cast<int>(::read(empty.read_end(), &byte, 1)); }), -1);
         EXPECT_EQ(errno, EINTR);
     }
     sigset_t pending;
@@ -66,10 +49,10 @@ TEST(CallWithin, BlockingCallIsCutShortAndLeavesNothingBehind)
 
 TEST(CallWithin, CallThatNeedsNoWaitGivesItsOwnResult)
 {
-    const Pipe ready;
-    ASSERT_EQ(::write(ready.write, "x", 1), 1);
+    const test::Pipe ready;
+    ready.put("x");
     char byte = 0;
-    EXPECT_EQ(call_within(10s, [&] { return static_cast<int>(::read(ready.read, &byte, 1)); }), 1);
+    EXPECT_EQ(call_within(10s, [&] { return static_cast<int>(::read(ready.read_end(), &byte, 1)); }), 1);
     EXPECT_EQ(byte, 'x');
 }
 

@@ -18,6 +18,7 @@
 #include "host/serial_device.h"
 #include "host/terminal_session.h"
 #include "support/host_calls.h"
+#include "support/pipe.h"
 #include "support/pty_device.h"
 
 namespace qv {
@@ -32,29 +33,24 @@ public:
     template <typename Body>
     explicit Child(Body body)
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            test::host_failed("pipe");
         pid_ = ::fork();
         if (pid_ < 0)
             test::host_failed("fork");
         if (pid_ == 0) {
-            ::close(fds[0]);
+            report_.close_read();
             const rlimit no_core{0, 0};
             ::setrlimit(RLIMIT_CORE, &no_core);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
             TerminalSession session(terminal_.slave(), terminal_.slave());
             session.change("<hide>", "<show>");
-            body(fds[1]);
+            body(report_.write_end());
             ::_exit(0);
         }
-        ::close(fds[1]);
-        report_ = fds[0];
+        report_.close_write();
     }
     ~Child()
     {
-        ::close(report_);
         ::close(terminal_.master());
         ::close(terminal_.slave());
     }
@@ -68,14 +64,14 @@ public:
         return status;
     }
     // What the child reported, once it has ended.
-    std::string reported() const { return test::read_until_quiet(report_, 0ms); }
+    std::string reported() const { return test::read_until_quiet(report_.read_end(), 0ms); }
     // The next `size` bytes the child reports, waited for.
     std::string wait_for_report(std::size_t size) const
     {
         std::string bytes(size, '\0');
         std::size_t got = 0;
         while (got < size) {
-            const ssize_t done = ::read(report_, bytes.data() + got, size - got);
+            const ssize_t done = ::read(report_.read_end(), bytes.data() + got, size - got);
             if (done <= 0)
                 break;
             got += static_cast<std::size_t>(done);
@@ -94,7 +90,7 @@ private:
         int slave() const { return pty.slave; }
     } terminal_;
     pid_t pid_ = -1;
-    int report_ = -1;
+    test::Pipe report_;
 };
 
 void report(int fd, const char* text) { [[maybe_unused]] const auto written = ::write(fd, text, std::strlen(text)); }
@@ -109,29 +105,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeldSignal, ::testing::ValuesIn(kEndingSignals
 // that came from outside.
 TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
 {
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
+    test::Pipe go;
+    test::Pipe broken;
+    broken.close_read();
     Child child([&](int out) {
-        ::close(go[1]);
-        int broken[2];
-        if (::pipe(broken) != 0)
-            ::_exit(2);
-        ::close(broken[0]);
+        go.close_write();
         {
             const EndingSignalsHeld held;
             report(out, "held;");
             char byte = 0;
-            [[maybe_unused]] const auto got = ::read(go[0], &byte, 1);
-            [[maybe_unused]] const auto written = ::write(broken[1], "x", 1);
+            [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
+            [[maybe_unused]] const auto written = ::write(broken.write_end(), "x", 1);
             report(out, "wrote;");
         }
         report(out, "went on");
     });
-    ::close(go[0]);
+    go.close_read();
     ASSERT_EQ(child.wait_for_report(5), "held;");
     ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
     ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
-    ::close(go[1]);
+    go.close_write();
     const int status = child.status();
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), GetParam());
@@ -141,14 +134,12 @@ TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
 
 TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)
 {
-    Child child([](int out) {
-        int broken[2];
-        if (::pipe(broken) != 0)
-            ::_exit(2);
-        ::close(broken[0]);
+    test::Pipe broken;
+    broken.close_read();
+    Child child([&](int out) {
         {
             const EndingSignalsHeld held;
-            [[maybe_unused]] const auto written = ::write(broken[1], "x", 1);
+            [[maybe_unused]] const auto written = ::write(broken.write_end(), "x", 1);
             report(out, errno == EPIPE ? "EPIPE;" : "no EPIPE;");
         }
         report(out, "went on");
