@@ -161,6 +161,11 @@ public:
     {
         return wait_until(limit, [&] { return device_.queue.empty(); });
     }
+    // Nothing is ever received.
+    void wait_for_received(std::chrono::milliseconds limit) noexcept override
+    {
+        wait_until(limit, [] { return false; });
+    }
     void release() noexcept override { ++device_.released; }
 
 private:
