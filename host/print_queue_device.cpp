@@ -1,6 +1,5 @@
 #include "host/print_queue_device.h"
 
-#include <cups/cups.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <ctime>
 
 #include "base/fatal_error.h"
+#include "host/cups_library.h"
 #include "host/spooler_connection.h"
 
 namespace qv {
@@ -42,12 +42,13 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
 
 std::string PrintQueueDevice::ready_queue(const std::string& queue)
 {
+    const CupsLibrary& cups = cups_library();
     cups_dest_t* dest = spooler_->find_queue(queue);
     std::string found = dest->name;
-    const char* state = ::cupsGetOption("printer-state", dest->num_options, dest->options);
-    const char* accepting = ::cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     const bool ready = !(state && state == kStoppedState) && !(accepting && std::strcmp(accepting, "false") == 0);
-    ::cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
     // A job sent now would wait in the queue for as long as it is stopped.
     if (!ready)
         port_failed(ErrorCode::DeviceTimeout);
@@ -78,6 +79,7 @@ void PrintQueueDevice::write_byte(std::uint8_t byte)
 
 void PrintQueueDevice::finish()
 {
+    const CupsLibrary& cups = cups_library();
     if (!spooler_)
         return;
     const PipeSignalHeld pipe_signal;
@@ -100,11 +102,11 @@ void PrintQueueDevice::finish()
     const std::string uri = queue_uri(queue_name_);
     const std::string resource = queue_resource(queue_name_);
 
-    ipp_t* request = ::ippNewRequest(IPP_OP_PRINT_JOB);
-    ::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-    ::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, ::cupsUser());
-    ::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
-    ::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
+    ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
     // The queue's own options are left out on purpose: copies=2 from the
     // user's lpoptions would send every command twice.
     // One Print-Job request carries the whole document: the spooler makes
@@ -112,9 +114,9 @@ void PrintQueueDevice::finish()
     // or runs out of time on the way leaves no job at all, and there is no
     // half-made job to cancel. A job whose answer alone is lost is whole
     // and prints.
-    ipp_t* response = ::cupsDoIORequest(spooler_->http(), request, resource.c_str(), document.fd, -1);
-    const ipp_status_t status = ::cupsLastError();
-    ::ippDelete(response);
+    ipp_t* response = cups.cupsDoIORequest(spooler_->http(), request, resource.c_str(), document.fd, -1);
+    const ipp_status_t status = cups.cupsLastError();
+    cups.ippDelete(response);
     if (spooler_->timed_out() || status > IPP_STATUS_OK_EVENTS_COMPLETE)
         fail(spooler_->last_failure());
     close();

@@ -1,11 +1,11 @@
 #include "host/print_queue_status.h"
 
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <array>
 
 #include "base/fatal_error.h"
+#include "host/cups_library.h"
 #include "host/host_clock.h"
 #include "host/spooler_connection.h"
 
@@ -22,8 +22,9 @@ constexpr std::array<const char*, 7> kRequested{
 
 std::string text_of(ipp_t* response, const char* name)
 {
-    ipp_attribute_t* attribute = ::ippFindAttribute(response, name, IPP_TAG_ZERO);
-    const char* text = attribute ? ::ippGetString(attribute, 0, nullptr) : nullptr;
+    const CupsLibrary& cups = cups_library();
+    ipp_attribute_t* attribute = cups.ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const char* text = attribute ? cups.ippGetString(attribute, 0, nullptr) : nullptr;
     return text ? std::string(text) : std::string();
 }
 
@@ -31,21 +32,22 @@ std::string text_of(ipp_t* response, const char* name)
 
 QueueStatus print_queue_status(const std::string& queue, NetworkLimits limits)
 {
+    const CupsLibrary& cups = cups_library();
     const PipeSignalHeld pipe_signal;
     const SpoolerConnection spooler(limits, host_clock());
     cups_dest_t* dest = spooler.find_queue(queue);
     const std::string queue_name = dest->name;
-    ::cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
 
     const std::string uri = queue_uri(queue_name);
-    ipp_t* request = ::ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-    ::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, ::cupsUser());
-    ::ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                     static_cast<int>(kRequested.size()), nullptr, kRequested.data());
-    ipp_t* response = ::cupsDoRequest(spooler.http(), request, queue_resource(queue_name).c_str());
-    if (!response || spooler.timed_out() || ::cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        ::ippDelete(response);
+    ipp_t* response = cups.cupsDoRequest(spooler.http(), request, queue_resource(queue_name).c_str());
+    if (!response || spooler.timed_out() || cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cups.ippDelete(response);
         port_failed(spooler.last_failure());
     }
 
@@ -55,19 +57,19 @@ QueueStatus print_queue_status(const std::string& queue, NetworkLimits limits)
         status.queue = queue_name;
     status.make_and_model = text_of(response, "printer-make-and-model");
     status.state_message = text_of(response, "printer-state-message");
-    if (ipp_attribute_t* state = ::ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-        status.state = ::ippGetInteger(state, 0);
-    if (ipp_attribute_t* reasons = ::ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
-        const int count = std::min<int>(::ippGetCount(reasons), static_cast<int>(kMaxStateReasons));
+    if (ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        status.state = cups.ippGetInteger(state, 0);
+    if (ipp_attribute_t* reasons = cups.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        const int count = std::min<int>(cups.ippGetCount(reasons), static_cast<int>(kMaxStateReasons));
         for (int i = 0; i < count; ++i)
-            if (const char* reason = ::ippGetString(reasons, i, nullptr))
+            if (const char* reason = cups.ippGetString(reasons, i, nullptr))
                 status.state_reasons.emplace_back(reason);
     }
-    if (ipp_attribute_t* accepting = ::ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-        status.accepting_jobs = ::ippGetBoolean(accepting, 0) != 0;
-    if (ipp_attribute_t* queued = ::ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER))
-        status.queued_jobs = ::ippGetInteger(queued, 0);
-    ::ippDelete(response);
+    if (ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        status.accepting_jobs = cups.ippGetBoolean(accepting, 0) != 0;
+    if (ipp_attribute_t* queued = cups.ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER))
+        status.queued_jobs = cups.ippGetInteger(queued, 0);
+    cups.ippDelete(response);
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/fatal_error.h"
+#include "host/cups_library.h"
 #include "port/device_errors.h"
 
 namespace qv {
@@ -27,13 +28,14 @@ int give_up(http_t*, void* timed_out)
 http_addrlist_t* spooler_addresses(const std::string& server, const std::string& service,
                                    std::chrono::milliseconds limit)
 {
+    const CupsLibrary& cups = cups_library();
     http_addrlist_t* addresses = nullptr;
     if (server.starts_with('/')) {
-        addresses = ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
+        addresses = cups.httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
     } else {
         const auto found = run_within<http_addrlist_t*>(
-            limit, [server, service] { return ::httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
-            [](http_addrlist_t*& late) { ::httpAddrFreeList(late); });
+            limit, [&cups, server, service] { return cups.httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
+            [&cups](http_addrlist_t*& late) { cups.httpAddrFreeList(late); });
         if (!found)
             port_failed(ErrorCode::DeviceTimeout);
         addresses = *found;
@@ -64,15 +66,16 @@ PipeSignalHeld::~PipeSignalHeld()
 
 SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clock)
 {
-    ::cupsSetPasswordCB2(no_password, nullptr);
-    const std::string server = ::cupsServer();
-    const int port = ::ippPort();
+    const CupsLibrary& cups = cups_library();
+    cups.cupsSetPasswordCB2(no_password, nullptr);
+    const std::string server = cups.cupsServer();
+    const int port = cups.ippPort();
     http_addrlist_t* addresses = spooler_addresses(server, std::to_string(port), limits.lookup);
 
     const Deadline connect_deadline(clock, limits.connect);
     const auto connect_ms = static_cast<int>(limits.connect.count());
-    http_ = ::httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, ::cupsEncryption(), 1, connect_ms, nullptr);
-    ::httpAddrFreeList(addresses);
+    http_ = cups.httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, cups.cupsEncryption(), 1, connect_ms, nullptr);
+    cups.httpAddrFreeList(addresses);
     // libcups keeps no errno of a connection it could not make (its own
     // clean-up overwrites it), so the clock tells a spooler that did not
     // answer in time from one that is not there or refused.
@@ -81,28 +84,31 @@ SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clo
     if (!http_)
         port_failed(ErrorCode::DeviceUnavailable);
     const double answer_seconds = static_cast<double>(limits.transfer.count()) / 1000.0;
-    ::httpSetTimeout(http_, answer_seconds, give_up, &timed_out_);
+    cups.httpSetTimeout(http_, answer_seconds, give_up, &timed_out_);
 }
 
 SpoolerConnection::~SpoolerConnection()
 {
+    const CupsLibrary& cups = cups_library();
     if (http_)
-        ::httpClose(http_);
+        cups.httpClose(http_);
 }
 
 ErrorCode SpoolerConnection::last_failure() const
 {
+    const CupsLibrary& cups = cups_library();
     if (timed_out_)
         return ErrorCode::DeviceTimeout;
-    return print_queue_error_for(::cupsLastError());
+    return print_queue_error_for(cups.cupsLastError());
 }
 
 cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
 {
+    const CupsLibrary& cups = cups_library();
     const auto slash = queue.find('/');
     const std::string name = queue.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
-    cups_dest_t* dest = ::cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
+    cups_dest_t* dest = cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
                                            instance.empty() ? nullptr : instance.c_str());
     if (!dest)
         port_failed(last_failure());
@@ -111,8 +117,9 @@ cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
 
 std::string queue_uri(const std::string& name)
 {
+    const CupsLibrary& cups = cups_library();
     char uri[HTTP_MAX_URI];
-    ::httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ::ippPort(),
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
                        "/printers/%s", name.c_str());
     return uri;
 }

@@ -3,12 +3,12 @@
 // every wait bounded; never a password asked for, typed, shown or kept.
 #pragma once
 
-#include <cups/cups.h>
 #include <signal.h>
 
 #include <string>
 
 #include "base/error_code.h"
+#include "host/cups_library.h"
 #include "host/network_limits.h"
 #include "port/wait_clock.h"
 

@@ -6,6 +6,8 @@ int report_fatal_error(const FatalError& error, Console& console, ReportOutput& 
 {
     // The report starts where the screen's cursor stands.
     console.flush();
+    if (!error.advice().empty())
+        output.write_standard_output("\r\n" + error.advice());
     output.write_standard_output(fatal_error_report(error));
     if (output.at_console()) {
         output.write_standard_output("\r\nHit any key to return to system");

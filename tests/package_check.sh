@@ -49,6 +49,8 @@ depends=$(names Depends)
 for library in libc6 libstdc++6 libgcc-s1 libtinfo6; do
     [[ " $depends" == *" $library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
+# The spooler's library is loaded only for cups: destinations: recommended.
+[[ " $depends" != *" libcups2 "* ]] || fail "Depends on libcups2: $(field Depends)"
 [ "$(names Recommends)" = "libcups2 " ] || fail "Recommends: $(field Recommends)"
 
 root="$work/root"
