@@ -44,8 +44,6 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
     return entries;
 }
 
-namespace {
-
 std::vector<char*> pointers_to(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
@@ -54,6 +52,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
     pointers.push_back(nullptr);
     return pointers;
 }
+
+namespace {
 
 // Writing to a program that has already gone must not end the test.
 class PipeSignalIgnored {

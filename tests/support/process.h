@@ -41,6 +41,9 @@ struct ProcessResult {
 // NAME=value entries for execve.
 std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& variables);
 
+// The texts as execve wants them: pointers into them, then a null one.
+std::vector<char*> pointers_to(std::vector<std::string>& texts);
+
 // Throws std::runtime_error when the program cannot be started.
 ProcessResult run_process(const std::string& program, const ProcessRun& run);
 

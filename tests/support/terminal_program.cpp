@@ -44,14 +44,8 @@ TerminalProgram::TerminalProgram(const TerminalRun& run)
     std::vector<std::string> arguments{QUORVANTELLE_BINARY};
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
     std::vector<std::string> environment = environment_for(run);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointers_to(arguments);
+    std::vector<char*> envp = pointers_to(environment);
 
     pid_ = ::fork();
     if (pid_ < 0) {

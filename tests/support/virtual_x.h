@@ -1,0 +1,90 @@
+// Real terminal emulators on a virtual X server of the test's own (Xvfb),
+// driven by real key events (xdotool, through the XTEST extension): keys
+// arrive at the program exactly as a user's would, with each emulator's
+// own idea of what to send for them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/host_calls.h"
+
+namespace qv::test {
+
+// A program run in the background, in a process group of its own, with
+// its output thrown away; killed, with its group, on destruction.
+class BackgroundProcess {
+public:
+    // keep_fd, when set, is the program's descriptor 3.
+    BackgroundProcess(const std::vector<std::string>& command,
+                      const std::vector<std::pair<std::string, std::string>>& environment, int keep_fd = -1);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Whether it has ended within the limit.
+    bool wait_for_exit(std::chrono::milliseconds limit);
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// Whether a program of that name is on the PATH.
+bool installed(const std::string& program);
+
+class VirtualX {
+public:
+    // Starts Xvfb on a free display; throws std::runtime_error when it
+    // does not come up.
+    VirtualX();
+
+    // ":N", for DISPLAY.
+    const std::string& display() const { return display_; }
+
+    // Runs xdotool on this display; its output, or std::runtime_error.
+    std::string xdotool(const std::vector<std::string>& arguments) const;
+
+private:
+    std::string display_;
+    std::optional<BackgroundProcess> server_;
+};
+
+// How one emulator is started with a command to run in it.
+struct Emulator {
+    const char* name;
+    const char* program;               // what must be installed
+    std::vector<std::string> options;  // before the title and the command
+    const char* title_option;
+    const char* command_option;
+};
+
+// The real program in an emulator window on the virtual X server, its
+// ports mapped as the environment says. It waits until the program has
+// its terminal in raw mode, then has the window take the keyboard.
+class EmulatorWindow {
+public:
+    // Throws std::runtime_error when the window or the program does not
+    // come up.
+    EmulatorWindow(const VirtualX& x, const Emulator& emulator, std::vector<std::string> inner_command,
+                   const std::vector<std::pair<std::string, std::string>>& environment);
+
+    // Key names as xdotool knows them ("Delete", "ctrl+End", "alt+n").
+    void press(const std::vector<std::string>& keys) const;
+    // The program's exit status, once the emulator has ended.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+private:
+    const VirtualX& x_;
+    TempDirectory directory_;
+    std::optional<BackgroundProcess> emulator_;
+    std::string window_;
+};
+
+}  // namespace qv::test
