@@ -317,6 +317,43 @@ TEST_F(LineEditor, LineStopsAt255WithOneBellAndBackspaceStillWorks)
     EXPECT_EQ(bells(), 2u);  // one for b, one for the Tab's space
 }
 
+TEST_F(LineEditor, InsideAFullLineOverwritingWorksAndInsertingRings)
+{
+    const std::string full(255, 'a');
+    struct Case {
+        const char* what;
+        std::vector<KeyPress> moves;  // after the full line, before the typing
+        const char* typed;            // each character a key of its own
+        std::string line;
+        std::uint64_t bells;
+    };
+    const Case cases[] = {
+        {"overwrite at the start", {kHome}, "XY", "XY" + full.substr(2), 0},
+        {"overwrite in the middle", {kHome, kRight, kRight}, "XY", "aaXY" + full.substr(4), 0},
+        {"overwrite the last character", {kLeft}, "Z", full.substr(1) + "Z", 0},
+        {"overwrite the last, then one past it", {kLeft}, "ZW", full.substr(1) + "Z", 1},
+        {"insert at the start", {kHome, kIns}, "Y", full, 1},
+        {"insert in the middle", {kHome, kRight, kIns}, "YZ", full, 2},
+        {"insert before the last", {kLeft, kIns}, "Y", full, 1},
+        {"append at the end", {}, "Y", full, 1},
+    };
+    for (const Case& c : cases) {
+        RecordingDisplay case_display;
+        ScriptedKeys case_keys;
+        Console case_console(case_display, case_keys);
+        case_console.move_cursor(1, 1);
+        case_keys.type(full);
+        case_keys.pause();
+        for (const KeyPress& move : c.moves)
+            case_keys.press(move);
+        case_keys.type_slowly(c.typed);
+        case_keys.pause();
+        case_keys.press(kEnter);
+        EXPECT_EQ(edit_line(case_console), c.line) << c.what;
+        EXPECT_EQ(case_console.model().bell_count(), c.bells) << c.what;
+    }
+}
+
 TEST_F(LineEditor, TypeAheadGroupIsRefusedWholeWhenItDoesNotFit)
 {
     // 250 characters, then 20 typed ahead: a full group of 16 does not fit
@@ -506,6 +543,35 @@ TEST_F(LineEditor, KeysWithoutMeaningRingTheBellOrAreIgnored)
         {"253 from the keyboard", KeyPress::character(253), 0},
         {"keypad centre", KeyPress::extended(76), 0},
         {"Ctrl+Tab", KeyPress::extended(148), 0},
+        // Both ends of every range of key codes, and the codes just outside.
+        {"code 2", KeyPress::extended(2), 0},
+        {"code 4", KeyPress::extended(4), 0},
+        {"code 14", KeyPress::extended(14), 0},
+        {"Alt+Q", KeyPress::extended(16), 1},
+        {"Alt+P", KeyPress::extended(25), 1},
+        {"code 26", KeyPress::extended(26), 0},
+        {"code 29", KeyPress::extended(29), 0},
+        {"Alt+L", KeyPress::extended(38), 1},
+        {"code 39", KeyPress::extended(39), 0},
+        {"code 43", KeyPress::extended(43), 0},
+        {"Alt+Z", KeyPress::extended(44), 1},
+        {"Alt+M", KeyPress::extended(50), 1},
+        {"code 51", KeyPress::extended(51), 0},
+        {"code 58", KeyPress::extended(58), 0},
+        {"F10", KeyPress::extended(68), 0},
+        {"code 69", KeyPress::extended(69), 0},
+        {"code 70", KeyPress::extended(70), 0},
+        {"PgUp", KeyPress::extended(73), 1},
+        {"code 74", KeyPress::extended(74), 0},
+        {"code 78", KeyPress::extended(78), 0},
+        {"Shift+F1", KeyPress::extended(84), 1},
+        {"Ctrl+PrtSc", KeyPress::extended(114), 1},
+        {"Ctrl+PgDn", KeyPress::extended(118), 1},
+        {"Ctrl+PgUp", KeyPress::extended(132), 1},
+        {"F11", KeyPress::extended(133), 0},
+        {"Shift+F11", KeyPress::extended(135), 1},
+        {"code 141", KeyPress::extended(141), 0},
+        {"code 255", KeyPress::extended(255), 0},
     };
     for (const Case& c : cases) {
         NullDisplay display;

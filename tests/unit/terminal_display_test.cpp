@@ -800,6 +800,48 @@ TEST(TerminalRenderer, WithoutUtf8TheFrameUsesLineDrawing)
     EXPECT_EQ(glyph_for(0xBA, caps), (Glyph{"|", false}));
 }
 
+TEST(TerminalRenderer, WithoutUtf8TheLineDrawingExtrasOrTheirAsciiStandIns)
+{
+    struct Case {
+        std::uint8_t code;
+        char line_drawing;  // the VT100 graphics character for it
+        char ascii;         // where the terminal has no such character
+    };
+    const Case cases[] = {
+        {4, '`', '*'},    // ♦
+        {7, '~', '*'},    // •
+        {24, '-', '^'},   // ↑
+        {25, '.', 'v'},   // ↓
+        {26, '+', '>'},   // →
+        {27, ',', '<'},   // ←
+        {156, '}', 'L'},  // £
+        {176, 'h', '#'},  // ░
+        {177, 'a', '#'},  // ▒
+        {178, 'a', '#'},  // ▓
+        {219, '0', '#'},  // █
+        {227, '{', 'p'},  // π
+        {241, 'g', '+'},  // ±
+        {242, 'z', '>'},  // ≥
+        {243, 'y', '<'},  // ≤
+        {248, 'f', 'o'},  // °
+    };
+    TerminalCaps caps = terminal("xterm-256color");
+    caps.utf8 = false;
+    // A terminal that draws every graphics character as itself.
+    caps.acs_chars = "``aaffgghhjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~,,..--++00";
+    for (const Case& c : cases)
+        EXPECT_EQ(glyph_for(c.code, caps), (Glyph{std::string(1, c.line_drawing), true})) << int(c.code);
+    // One that draws them with other characters of its own.
+    caps.acs_chars = "a1h2";
+    EXPECT_EQ(glyph_for(177, caps), (Glyph{"1", true}));
+    EXPECT_EQ(glyph_for(176, caps), (Glyph{"2", true}));
+    EXPECT_EQ(glyph_for(242, caps), (Glyph{">", false}));
+    // None at all.
+    caps.acs_chars.clear();
+    for (const Case& c : cases)
+        EXPECT_EQ(glyph_for(c.code, caps), (Glyph{std::string(1, c.ascii), false})) << int(c.code);
+}
+
 TEST(TerminalRenderer, CursorStylesUseSsWhereTheTerminalHasIt)
 {
     const TerminalCaps xterm = terminal("xterm-256color");

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/error_code.h"
 #include "main/run_mode.h"
 #include "main/startup_options.h"
 #include "main/usage.h"
@@ -101,11 +100,11 @@ TEST(Usage, TextNamesTheOptionsVariablesAndEveryExitStatus)
                              "socket://HOST[:PORT]", "cups:QUEUE", "F1", "Esc", "--status",
                              "  72  --status: this port cannot read the printer's answers\n"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
-    for (int code : {5, 6, 7, 24, 25, 27, 57, 62, 68, 70}) {
-        const std::string row = "  " + std::to_string(code) + std::string(code < 10 ? 3 : 2, ' ') +
-                                std::string(error_message(code)) + "\n";
+    for (const char* row : {"  5   Illegal function call\n", "  6   Overflow\n", "  7   Out of memory\n",
+                            "  24  Device timeout\n", "  25  Device fault\n", "  27  Out of paper\n",
+                            "  57  Device I/O error\n", "  62  Input past end of file\n",
+                            "  68  Device unavailable\n", "  70  Permission denied\n"})
         EXPECT_NE(text.find(row), std::string::npos) << row;
-    }
     // An ending signal's status is 128 + its number.
     for (const char* status : {"128+n", "129 SIGHUP", "131 SIGQUIT", "138 SIGUSR1", "140 SIGUSR2", "141 SIGPIPE",
                                "142 SIGALRM", "143 SIGTERM", "71  "})
