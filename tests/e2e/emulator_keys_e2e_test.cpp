@@ -3,7 +3,8 @@
 // a virtual X server of the test's own and typed on with real key events.
 // The printer is a pseudo-terminal: its bytes after each key show whether
 // the key reached its PC key code, at the menu and in the line editor.
-// Skipped where Xvfb, xdotool or the emulator is not installed.
+// Once the program has ended, the terminal's keys are what they were
+// before it. Skipped where Xvfb, xdotool or the emulator is not installed.
 //
 // QUORVANTELLE_EMULATOR_KEYS=all runs every key the menu shows a command
 // for (F1-F10 with Shift, Ctrl and Alt, the cursor keys, Alt with letters
@@ -116,6 +117,9 @@ std::vector<Step> all_steps(const Quirks& quirks)
 struct Case {
     const char* name;
     Emulator emulator;
+    // What the terminal sends for Up, Delete and Alt+N once it is given
+    // back: normal cursor and keypad modes, and Alt as it was.
+    std::string given_back;
     bool in_tmux = false;
     Quirks quirks = {};
 };
@@ -128,11 +132,12 @@ const Emulator kXterm256{"xterm-256color", "xterm", {"-geometry", "80x25", "-tn"
 const Emulator kUrxvt{"urxvt", "urxvt", {"-geometry", "80x25"}, "-title", "-e"};
 
 const Case kCases[] = {
-    {"St", kSt, false, {.no_ctrl_home = true}},
-    {"Xterm", kXterm},
-    {"Xterm256Color", kXterm256},
-    {"Urxvt", kUrxvt, false, {.shift_f1_is_f11 = true}},
-    {"TmuxInSt", kSt, true, {.no_ctrl_home = true}},
+    {"St", kSt, "\x1B[A\x1B[P\x1Bn", false, {.no_ctrl_home = true}},
+    // xterm's default Alt: the letter with bit 7 set, as UTF-8.
+    {"Xterm", kXterm, "\x1B[A\x1B[3~\xC3\xAE"},
+    {"Xterm256Color", kXterm256, "\x1B[A\x1B[3~\xC3\xAE"},
+    {"Urxvt", kUrxvt, "\x1B[A\x1B[3~\x1Bn", false, {.shift_f1_is_f11 = true}},
+    {"TmuxInSt", kSt, "\x1B[A\x1B[3~\x1Bn", true, {.no_ctrl_home = true}},
 };
 
 class EmulatorKeys : public ::testing::TestWithParam<Case> {};
@@ -173,6 +178,9 @@ TEST_P(EmulatorKeys, ReachTheirPcKeyCodes)
 
     window.press({"Escape"});
     EXPECT_EQ(window.wait_for_exit(), 0);
+    EXPECT_EQ(test::visible(window.sent_after_exit({"Up", "Delete", "alt+n"}, c.given_back.size())),
+              test::visible(c.given_back))
+        << "the terminal's keys as they were before the program";
 }
 
 }  // namespace

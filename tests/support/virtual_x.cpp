@@ -170,10 +170,15 @@ EmulatorWindow::EmulatorWindow(const VirtualX& x, const Emulator& emulator, std:
 {
     // The program's process id, for its terminal, and its exit status.
     const std::string script = directory_.path() + "/run";
+    // Once it has ended, what the terminal sends for keys is recorded,
+    // as a shell would be given it.
     std::ofstream(script) << "#!/bin/sh\n"
                              "dir=$1; shift\n"
                              "sh -c 'echo $$ > \"$0/pid\"; exec \"$@\"' \"$dir\" \"$@\"\n"
-                             "echo $? > \"$dir/status\"\n";
+                             "status=$?\n"
+                             "stty raw -echo\n"
+                             "echo $status > \"$dir/status\"\n"
+                             "exec cat > \"$dir/after\"\n";
     ::chmod(script.c_str(), 0755);
     const std::string title = "quorvantelle-" + std::to_string(::getpid()) + "-" + emulator.name;
 
@@ -228,12 +233,29 @@ void EmulatorWindow::press(const std::vector<std::string>& keys) const
 
 std::optional<int> EmulatorWindow::wait_for_exit(milliseconds limit)
 {
-    if (!emulator_->wait_for_exit(limit))
-        return std::nullopt;
-    const std::string status = first_line(directory_.path() + "/status");
-    if (status.empty())
-        return std::nullopt;
-    return std::stoi(status);
+    const auto deadline = steady_clock::now() + limit;
+    for (;;) {
+        const std::string status = first_line(directory_.path() + "/status");
+        if (!status.empty())
+            return std::stoi(status);
+        if (steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::string EmulatorWindow::sent_after_exit(const std::vector<std::string>& keys, std::size_t count) const
+{
+    press(keys);
+    const std::string path = directory_.path() + "/after";
+    const auto deadline = steady_clock::now() + 2s;
+    std::string bytes = read_file(path);
+    while (bytes.size() < count && steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        bytes = read_file(path);
+    }
+    std::this_thread::sleep_for(50ms);
+    return read_file(path);
 }
 
 }  // namespace qv::test

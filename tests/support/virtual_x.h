@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,8 +78,11 @@ public:
 
     // Key names as xdotool knows them ("Delete", "ctrl+End", "alt+n").
     void press(const std::vector<std::string>& keys) const;
-    // The program's exit status, once the emulator has ended.
+    // The program's exit status, once it has ended.
     std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // After the program: what the terminal sends for the keys, once at
+    // least count bytes have come (or two seconds have passed).
+    std::string sent_after_exit(const std::vector<std::string>& keys, std::size_t count) const;
 
 private:
     const VirtualX& x_;
