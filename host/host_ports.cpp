@@ -17,15 +17,17 @@
 
 namespace qv {
 
-HostLookup host_lookup()
+HostLookup host_lookup(const std::string& root)
 {
+    // The port map's paths are absolute; under "/" they are used as they are.
+    const std::string prefix = root == "/" ? std::string() : root;
     return {
         [](const std::string& name) -> std::optional<std::string> {
             if (const char* value = std::getenv(name.c_str()))
                 return std::string(value);
             return std::nullopt;
         },
-        [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; },
+        [prefix](const std::string& path) { return ::access((prefix + path).c_str(), F_OK) == 0; },
     };
 }
 
