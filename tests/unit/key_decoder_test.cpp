@@ -94,7 +94,7 @@ const std::vector<KeyRow> kXtermKeys{
     {"\033OH", 71}, {"\033OA", 72}, {"\033OD", 75}, {"\033OC", 77}, {"\033OF", 79}, {"\033OB", 80},
     {"\033[1;5D", 115}, {"\033[1;5C", 116}, {"\033[1;5F", 117}, {"\033[6;5~", 118}, {"\033[1;5H", 119},
     {"\033[5;5~", 132}, {"\033[1;6D", 115},
-    {"\033[Z", 15},
+    {"\033[Z", 15}, {"\033[1;2Z", 15},
 };
 
 const std::vector<KeyRow> kTmuxKeys{{"\033[1~", 71}, {"\033[4~", 79}};
@@ -222,6 +222,9 @@ const std::vector<Dropped> kDropped{
     {"xterm", "\033\t"}, {"xterm", "\033\033"}, {"xterm", "\033\xc3\xa9"}, {"xterm", "\033!"},
     // Never F1 to F4: only CSI 1;m P is, and CSI P is st's Delete.
     {"xterm", "\033[1P"}, {"st-256color", "\033[1P"}, {"linux", "\033[1P"}, {"rxvt", "\033[1P"},
+    // Shift+Tab has no code with Alt or Ctrl.
+    {"xterm", "\033[1;3Z"}, {"xterm", "\033[1;4Z"}, {"xterm", "\033[1;5Z"}, {"xterm", "\033[1;6Z"},
+    {"rxvt", "\033\033[Z"},
     {"xterm", "\033[2P"}, {"xterm", "\033[5Q"}, {"xterm", "\033[3;5P"}, {"xterm", "\033[R"}, {"xterm", "\033[S"},
     // st's Shift and Ctrl with editing keys outside keypad-transmit mode,
     // which the key model drops; Ctrl+Delete, CSI M, is no mouse report there.
@@ -348,6 +351,9 @@ const std::vector<CharRow> kCharacters{
     {false, 127, "\xe9\xc3\xa9\xff\x80", "233 195 169 255 128"},
     {true, 127, "ab\033[Ac\033[B\033OP", "97 98 x72 99 x80 x59"},
     {true, 127, "\033OM\033Op\033Oy\033Ok", "13 48 57 43"},
+    // The rest of the keypad in application mode.
+    {true, 127, "\033OI\033OX\033Oj\033Ol\033Om\033On\033Oo", "9 61 42 44 45 46 47"},
+    {true, 127, "\033Oq\033Or\033Os\033Ot\033Ou\033Ov\033Ow\033Ox", "49 50 51 52 53 54 55 56"},
 };
 
 TEST(KeyDecoder, ReadsCharacterKeys)
