@@ -1,6 +1,8 @@
 // The key reader's decoder: fed the bytes a terminal sends and the time
 // they arrived, it yields PC key presses. It never reads a descriptor or a
-// clock, so every case is a row in a table test.
+// clock, so every case is a row in a table test. It reads keypad-transmit
+// and normal mode alike; bytes with bit 7 set are typed characters, never
+// an Alt key (the terminal is asked to send Alt as an ESC prefix).
 #pragma once
 
 #include <chrono>
@@ -28,7 +30,9 @@ struct KeyDecoderConfig {
     DecoderTime escape_delay{25};     // how long a lone ESC is held
 };
 
-// Terminals that send different keys with the same bytes.
+// Terminals that send different keys with the same bytes: rxvt's
+// Shift+F3 is the Linux console's Shift+F1, st's Ctrl+Delete (CSI M) is
+// the start of a mouse report elsewhere.
 enum class TerminalFamily : std::uint8_t { Xterm, LinuxConsole, Rxvt, St };
 TerminalFamily terminal_family(std::string_view term);
 
