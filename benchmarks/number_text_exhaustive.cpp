@@ -33,7 +33,9 @@ constexpr std::uint32_t kChunk = 1u << 20;
 constexpr std::size_t kExamplesKept = 12;
 constexpr std::size_t kNudgedKept = 4;
 
-enum Range { Below, Inside, Above, kRanges };
+// A plain enum: the ranges index the tallies.
+enum Range { Below, Inside, Above };
+constexpr int kRanges = Above + 1;
 constexpr std::array<const char*, kRanges> kRangeNames{"below 1E-05", "1E-05 to 1E+19", "above 1E+19"};
 
 struct Tally {

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "host/byte_keys.h"
+#include "host/host_clock.h"
 #include "host/plain_display.h"
 #include "host/terminal_display.h"
 #include "host/terminal_keys.h"
@@ -41,7 +41,7 @@ public:
 
     void write_standard_output(std::string_view bytes) override;
     bool at_console() const override { return input_is_terminal_ && output_is_terminal_; }
-    void pause_before_key_wait() override { std::this_thread::sleep_for(kPauseBeforeKeyWait); }
+    void pause_before_key_wait() override { host_clock().sleep(kPauseBeforeKeyWait); }
 
 private:
     void set_up_terminal_display(const TerminalCaps& caps);

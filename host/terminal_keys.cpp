@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/fatal_error.h"
+#include "host/host_clock.h"
 #include "host/terminal_session.h"
 #include "host/terminfo_caps.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 DecoderTime now()
 {
-    return std::chrono::duration_cast<DecoderTime>(std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<DecoderTime>(host_clock().now().time_since_epoch());
 }
 
 }  // namespace
