@@ -114,7 +114,7 @@ void PrintQueueDevice::finish()
     // or runs out of time on the way leaves no job at all, and there is no
     // half-made job to cancel. A job whose answer alone is lost is whole
     // and prints.
-    ipp_t* response = cups.cupsDoIORequest(spooler_->http(), request, resource.c_str(), document.fd, -1);
+    ipp_t* response = spooler_->request(request, resource, document.fd);
     const ipp_status_t status = cups.cupsLastError();
     cups.ippDelete(response);
     if (spooler_->timed_out() || status > IPP_STATUS_OK_EVENTS_COMPLETE)

@@ -45,7 +45,7 @@ QueueStatus print_queue_status(const std::string& queue, NetworkLimits limits)
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                     static_cast<int>(kRequested.size()), nullptr, kRequested.data());
-    ipp_t* response = cups.cupsDoRequest(spooler.http(), request, queue_resource(queue_name).c_str());
+    ipp_t* response = spooler.request(request, queue_resource(queue_name));
     if (!response || spooler.timed_out() || cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         cups.ippDelete(response);
         port_failed(spooler.last_failure());

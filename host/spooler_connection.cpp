@@ -1,5 +1,6 @@
 #include "host/spooler_connection.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "base/fatal_error.h"
@@ -14,11 +15,18 @@ namespace {
 // wants one is refused, and no secret is typed, shown or kept.
 const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-// Called by libcups when the spooler has not answered within the limit;
-// 0 ends the wait.
-int give_up(http_t*, void* timed_out)
+// How often libcups asks whether to go on waiting for an answer: a wait
+// ends at most this long after its deadline.
+constexpr std::chrono::milliseconds kAnswerCheck{250};
+
+// Called by libcups whenever kAnswerCheck has passed without a byte of the
+// answer; 1 goes on waiting, 0 ends the wait.
+int keep_waiting(http_t*, void* data)
 {
-    *static_cast<bool*>(timed_out) = true;
+    auto& answer = *static_cast<SpoolerAnswerWait*>(data);
+    if (answer.clock->now() < answer.deadline)
+        return 1;
+    answer.timed_out = true;
     return 0;
 }
 
@@ -83,8 +91,30 @@ SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clo
         port_failed(ErrorCode::DeviceTimeout);
     if (!http_)
         port_failed(ErrorCode::DeviceUnavailable);
-    const double answer_seconds = static_cast<double>(limits.transfer.count()) / 1000.0;
-    cups.httpSetTimeout(http_, answer_seconds, give_up, &timed_out_);
+    answer_.clock = &clock;
+    answer_.limit = limits.transfer;
+    const auto check = std::min(limits.transfer, kAnswerCheck);
+    cups.httpSetTimeout(http_, std::chrono::duration<double>(check).count(), keep_waiting, &answer_);
+}
+
+ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, int file) const
+{
+    const CupsLibrary& cups = cups_library();
+    answer_.start();
+    return file >= 0 ? cups.cupsDoIORequest(http_, request, resource.c_str(), file, -1)
+                     : cups.cupsDoRequest(http_, request, resource.c_str());
+}
+
+void SpoolerConnection::expect_answer(const std::string& name) const
+{
+    const CupsLibrary& cups = cups_library();
+    ipp_t* asking = cups.ippNewRequest(name.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
+    if (!name.empty())
+        cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(name).c_str());
+    cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    cups.ippDelete(request(asking, name.empty() ? "/" : queue_resource(name)));
+    if (answer_.timed_out)
+        port_failed(ErrorCode::DeviceTimeout);
 }
 
 SpoolerConnection::~SpoolerConnection()
@@ -97,7 +127,7 @@ SpoolerConnection::~SpoolerConnection()
 ErrorCode SpoolerConnection::last_failure() const
 {
     const CupsLibrary& cups = cups_library();
-    if (timed_out_)
+    if (answer_.timed_out)
         return ErrorCode::DeviceTimeout;
     return print_queue_error_for(cups.cupsLastError());
 }
@@ -108,6 +138,11 @@ cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
     const auto slash = queue.find('/');
     const std::string name = queue.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
+    // When its first answer does not come, libcups looks further on a
+    // connection of its own, with its own minute-long waits and a
+    // reconnect: a spooler that does not answer ours is not asked again.
+    expect_answer(name);
+    answer_.start();
     cups_dest_t* dest = cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
                                            instance.empty() ? nullptr : instance.c_str());
     if (!dest)

@@ -29,6 +29,16 @@ private:
     sigset_t saved_{};
 };
 
+// The deadline of the spooler's answer being waited for, which libcups's
+// time-out callback holds it to.
+struct SpoolerAnswerWait {
+    WaitClock* clock = nullptr;
+    std::chrono::milliseconds limit{};
+    WaitClock::TimePoint deadline{};
+    bool timed_out = false;
+    void start() { deadline = clock->now() + limit; }
+};
+
 class SpoolerConnection {
 public:
     // Finds the spooler's addresses within the lookup limit and connects
@@ -41,9 +51,13 @@ public:
     SpoolerConnection(const SpoolerConnection&) = delete;
     SpoolerConnection& operator=(const SpoolerConnection&) = delete;
 
-    http_t* http() const { return http_; }
+    // One request on the connection, with its answer (nullptr for none):
+    // the answer has the transfer limit as a whole, whatever libcups waits
+    // for inside it (a 100 Continue, each part of the answer). With a file,
+    // its bytes go after the request.
+    ipp_t* request(ipp_t* request, const std::string& resource, int file = -1) const;
     // The spooler did not answer within the transfer limit.
-    bool timed_out() const { return timed_out_; }
+    bool timed_out() const { return answer_.timed_out; }
     // The failure for the answer libcups has just given up on or refused.
     ErrorCode last_failure() const;
 
@@ -53,8 +67,12 @@ public:
     cups_dest_t* find_queue(const std::string& queue) const;
 
 private:
+    // Asks about the queue on this connection, with its limit; throws
+    // "Device timeout" when the spooler does not answer.
+    void expect_answer(const std::string& name) const;
+
     http_t* http_ = nullptr;
-    bool timed_out_ = false;
+    mutable SpoolerAnswerWait answer_;
 };
 
 // The queue's IPP address on its spooler, ipp://localhost/printers/NAME.

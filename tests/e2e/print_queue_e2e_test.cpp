@@ -134,5 +134,43 @@ TEST_F(PrintQueue, SchedulerThatIsNotThereIsUnavailable)
     expect_no_job();
 }
 
+// A spooler that takes the connection and never answers: every wait ends by
+// the program's own limit (2 seconds here), though libcups by itself would
+// look again on a connection of its own and wait its own minutes.
+struct SilentSpoolerCase {
+    const char* name;
+    std::string target;
+    std::vector<std::string> arguments;
+};
+
+std::ostream& operator<<(std::ostream& out, const SilentSpoolerCase& c) { return out << c.name; }
+
+class SilentSpooler : public ::testing::TestWithParam<SilentSpoolerCase> {};
+
+TEST_P(SilentSpooler, IsATimeoutWithinTheLimit)
+{
+    test::TcpListener spooler(test::TcpListener::Behaviour::NeverReads);
+    test::ProcessRun run;
+    run.environment = {{"CUPS_SERVER", "127.0.0.1:" + std::to_string(spooler.port())},
+                       {"QUORVANTELLE_LPT1", GetParam().target},
+                       {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    run.arguments = GetParam().arguments;
+    run.standard_input = "E";
+    // Past the limit, a little for starting and reporting: libcups's own
+    // waits are a minute each.
+    run.time_limit = 6s;
+    const test::ProcessResult result = test::run_quorvantelle(run);
+    ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
+    expect_fatal_report(result, 24, "Device timeout");
+    EXPECT_GE(spooler.accepted(), 1u) << "the spooler was never asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spooler, SilentSpooler,
+    ::testing::Values(SilentSpoolerCase{"NamedQueue", "cups:laser", {}},
+                      SilentSpoolerCase{"DefaultQueue", "cups:", {}},
+                      SilentSpoolerCase{"StatusOfTheQueue", "cups:laser", {"--status"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qv
