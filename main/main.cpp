@@ -9,6 +9,7 @@
 #include "host/host_console.h"
 #include "host/host_ports.h"
 #include "host/standard_streams.h"
+#include "main/defaults_menu.h"
 #include "main/menu_loop.h"
 #include "main/run_mode.h"
 #include "main/startup_options.h"
@@ -22,6 +23,12 @@ namespace {
 // Not even /dev/null could stand in for a closed standard stream: the
 // program cannot run safely (EX_OSERR).
 constexpr int kNoStandardStreams = 71;
+
+// Each PJL job's own: the time and a random number.
+std::string new_echo_token()
+{
+    return qv::echo_token(static_cast<std::uint64_t>(std::time(nullptr)), std::random_device{}());
+}
 
 }  // namespace
 
@@ -43,16 +50,17 @@ int main(int argc, char* argv[])
         qv::StartupSettings settings;
         qv::read_startup_options(qv::command_line_text(argc, argv), settings);
         qv::HostAnsweringPorts ports;
-        const std::string token = qv::echo_token(static_cast<std::uint64_t>(std::time(nullptr)),
-                                                 std::random_device{}());
-        const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, token);
+        const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, new_echo_token());
         std::fwrite(outcome.report.data(), 1, outcome.report.size(), stdout);
         return outcome.exit_status;
     }
     const auto host = qv::HostConsole::open();
     qv::Console console(host->display(), host->keys());
     qv::HostPortOpener ports;
-    const int status = qv::run_program(console, ports, *host, qv::command_line_text(argc, argv));
+    qv::HostAnsweringPorts answering;
+    qv::PrinterDefaults defaults{answering, new_echo_token};
+    const int status = qv::run_program(console, ports, *host, qv::command_line_text(argc, argv),
+                                       mode == qv::RunMode::Defaults ? &defaults : nullptr);
     host->restore();
     return status;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ascii_text.h"
+#include "main/defaults_menu.h"
 #include "pcl/duplex_command.h"
 #include "pcl/fixed_commands.h"
 #include "pcl/numeric_commands.h"
@@ -60,13 +61,16 @@ void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& s
 }
 
 int run_program(Console& console, PortOpener& ports, ReportOutput& output,
-                std::string_view command_line_text)
+                std::string_view command_line_text, PrinterDefaults* defaults)
 {
     StartupSettings settings;
     read_startup_options(command_line_text, settings);
     try {
         paint_menu(console, settings.colours);
-        run_menu_loop(console, ports, settings);
+        if (defaults)
+            run_defaults_loop(console, ports, settings, *defaults);
+        else
+            run_menu_loop(console, ports, settings);
         console.flush();
         return 0;
     } catch (const FatalError& error) {

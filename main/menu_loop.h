@@ -13,10 +13,13 @@ namespace qv {
 
 inline constexpr std::string_view kTestLine = "Please support the Shareware concept!";
 
+struct PrinterDefaults;
+
 // Runs the program on the console and returns its exit status: 0 for Esc
 // and for the end of redirected input, the error code after a failure.
+// With defaults, the menu's keys set the printer's defaults (--defaults).
 int run_program(Console& console, PortOpener& ports, ReportOutput& output,
-                std::string_view command_line_text);
+                std::string_view command_line_text, PrinterDefaults* defaults = nullptr);
 
 // One key at a time until Esc; throws FatalError or InputEnded.
 void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& settings);

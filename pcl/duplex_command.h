@@ -9,6 +9,12 @@
 
 namespace qv {
 
+enum class Binding { Long, Short, Neither };
+
+// Asks on the prompt row for the binding edge, "(L)ong or (Short) Edge
+// Binding?", and reads one key: L, S, or anything else for neither.
+Binding ask_binding_edge(Console& console);
+
 // The command for the upper-case key "H", empty when the answer is neither
 // L nor S, or nothing for any other key.
 std::optional<std::string> duplex_command(Console& console, std::string_view key);

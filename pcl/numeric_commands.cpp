@@ -25,20 +25,34 @@ constexpr std::array<NumericSetting, 5> kNumericSettings{{
     {'R', "Number Of Copies:", "&l", 'X'},
 }};
 
+const NumericSetting* numeric_setting(std::string_view key)
+{
+    for (const NumericSetting& setting : kNumericSettings)
+        if (key.size() == 1 && key.front() == setting.key)
+            return &setting;
+    return nullptr;
+}
+
 }  // namespace
+
+std::optional<std::int16_t> ask_numeric_answer(Console& console, std::string_view key)
+{
+    const NumericSetting* setting = numeric_setting(key);
+    if (!setting)
+        return std::nullopt;
+    move_to_prompt_line(console);
+    return prompt_integer(console, setting->prompt);
+}
 
 std::optional<std::string> numeric_command(Console& console, std::string_view key)
 {
-    for (const NumericSetting& setting : kNumericSettings) {
-        if (key.size() != 1 || key.front() != setting.key)
-            continue;
-        move_to_prompt_line(console);
-        const std::int16_t answer = prompt_integer(console, setting.prompt);
-        if (answer <= 0)
-            return std::string();
-        return "\x1B" + std::string(setting.prefix) + number_text(answer) + setting.suffix;
-    }
-    return std::nullopt;
+    const NumericSetting* setting = numeric_setting(key);
+    const std::optional<std::int16_t> answer = ask_numeric_answer(console, key);
+    if (!setting || !answer)
+        return std::nullopt;
+    if (*answer <= 0)
+        return std::string();
+    return "\x1B" + std::string(setting->prefix) + number_text(*answer) + setting->suffix;
 }
 
 }  // namespace qv

@@ -1,0 +1,202 @@
+// quorvantelle --defaults on scripted keys: each key with a printer default
+// sends one PJL job that the tests' own printer keeps, and the prompt row
+// says what the printer answered.
+
+#include "main/defaults_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main/menu_loop.h"
+#include "screen/menu_screen.h"
+#include "support/expected_commands.h"
+#include "support/pjl_printer.h"
+#include "support/scripted_console.h"
+
+namespace qv {
+namespace {
+
+using test::PjlBehaviour;
+using test::visible;
+
+// Every defaults job goes to one printer model, which keeps its defaults
+// from job to job; a port that cannot read hears nothing.
+class ModelPrinterPorts final : public AnsweringPortOpener {
+public:
+    explicit ModelPrinterPorts(PjlBehaviour behaviour) : printer(behaviour) {}
+
+    bool is_print_queue(PortName) override { return false; }
+    QueueStatus queue_status(PortName) override { return {}; }
+    std::unique_ptr<AnsweringPort> open_answering(PortName port) override
+    {
+        opened.push_back(port);
+        return std::make_unique<Port>(*this);
+    }
+
+    test::PjlPrinterModel printer;
+    bool cannot_read = false;
+    std::vector<PortName> opened;
+    std::vector<std::string> jobs;
+
+private:
+    struct Port final : AnsweringPort {
+        explicit Port(ModelPrinterPorts& owner) : owner(owner) {}
+        ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+        {
+            owner.jobs.emplace_back(job);
+            const std::string said = owner.printer.take(job);
+            if (owner.cannot_read)
+                return ListenEnd::CannotRead;
+            return !said.empty() && feed(said) ? ListenEnd::Complete : ListenEnd::Silent;
+        }
+        void close() noexcept override {}
+        ModelPrinterPorts& owner;
+    };
+};
+
+const std::string kToken = "QV7-7";
+
+struct DefaultsProgram {
+    explicit DefaultsProgram(PjlBehaviour behaviour = PjlBehaviour::Answers) : answering(behaviour) {}
+
+    int run(std::string_view command_line = "") { return run_program(console, ports, output, command_line, &defaults); }
+    // The prompt row from column 3 to the box's inner edge.
+    std::string prompt_row() const { return console.model().row_text(23).substr(2, kPromptRoom); }
+    static std::string shown(std::string_view message)
+    {
+        return std::string(message) + std::string(kPromptRoom - message.size(), ' ');
+    }
+
+    NullDisplay display;
+    test::ScriptedKeys keys;
+    Console console{display, keys};
+    test::RecordingPorts ports;
+    test::RecordedOutput output;
+    ModelPrinterPorts answering;
+    PrinterDefaults defaults{answering, [] { return kToken; }};
+};
+
+struct KeyDefault {
+    const char* keys;
+    std::vector<PjlSetting> settings;
+};
+
+void PrintTo(const KeyDefault& c, std::ostream* out) { *out << visible(c.keys); }
+
+const std::vector<KeyDefault> kMappedKeys{
+    {"e", {{"ORIENTATION", "PORTRAIT"}}},
+    {"F", {{"ORIENTATION", "LANDSCAPE"}}},
+    {"G", {{"DUPLEX", "OFF"}}},
+    {"Hl", {{"DUPLEX", "ON"}, {"BINDING", "LONGEDGE"}}},
+    {"HS", {{"DUPLEX", "ON"}, {"BINDING", "SHORTEDGE"}}},
+    {"O", {{"PAPER", "LETTER"}}},
+    {"p", {{"PAPER", "LEGAL"}}},
+    {"Q", {{"PAPER", "COM10"}}},
+    {"R1\r", {{"COPIES", "1"}}},
+    {"R999\r", {{"COPIES", "999"}}},
+};
+
+class MappedKey : public ::testing::TestWithParam<KeyDefault> {};
+
+TEST_P(MappedKey, SendsOneDefaultsJobThatThePrinterKeepsAndSaysSaved)
+{
+    DefaultsProgram program;
+    program.keys.type(GetParam().keys);
+    program.run("2");
+    ASSERT_EQ(program.answering.jobs.size(), 1u);
+    EXPECT_EQ(visible(program.answering.jobs[0]), visible(defaults_job(GetParam().settings, kToken)));
+    EXPECT_EQ(program.answering.opened, std::vector<PortName>{PortName::Com2});
+    for (const PjlSetting& setting : GetParam().settings)
+        EXPECT_EQ(program.answering.printer.defaults().at(setting.variable), setting.value);
+    EXPECT_EQ(program.prompt_row(), DefaultsProgram::shown("Printer default saved"));
+    EXPECT_TRUE(program.ports.openings.empty());  // no PCL command at all
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MappedKey, ::testing::ValuesIn(kMappedKeys));
+
+TEST(DefaultsMenu, HintStandsUntilTheFirstKeyAndEachMessageUntilTheNext)
+{
+    DefaultsProgram program;
+    program.run();
+    EXPECT_EQ(program.prompt_row(), DefaultsProgram::shown(kDefaultsHint));
+
+    DefaultsProgram next;
+    next.keys.type("R1000\rZ");
+    next.keys.pause();
+    next.run();
+    EXPECT_EQ(next.prompt_row(), std::string(kPromptRoom, ' '));
+    EXPECT_TRUE(next.answering.jobs.empty());
+}
+
+struct MessageCase {
+    const char* name;
+    PjlBehaviour behaviour;
+    bool cannot_read;
+    std::string keys;
+    std::string message;
+    std::size_t jobs;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<MessageCase> kMessages{
+    {"PrinterKeepsItsOwnValue", PjlBehaviour::KeepsOwnValue, false, "F", "Printer kept PORTRAIT", 1},
+    {"PrinterKeepsItsOwnBinding", PjlBehaviour::KeepsOwnValue, false, "HS", "Printer kept OFF", 1},
+    {"PrinterHasNoSuchDefault", PjlBehaviour::Unknown, false, "P", "Printer has no such default", 1},
+    {"PortCannotRead", PjlBehaviour::Answers, true, "Q", "Printer default sent", 1},
+    {"PrinterNeverAnswers", PjlBehaviour::Silent, false, "O", "Printer default sent", 1},
+    {"CopiesAbove999", PjlBehaviour::Answers, false, "R1000\r", "No printer default for this value", 0},
+    {"CopiesRefused", PjlBehaviour::Answers, false, "R0\r", "", 0},
+    {"NeitherEdge", PjlBehaviour::Answers, false, "HX", "", 0},
+    {"MarginKey", PjlBehaviour::Answers, false, "I", "No printer default for this key", 0},
+    {"ResetKey", PjlBehaviour::Answers, false, "a", "No printer default for this key", 0},
+    {"TypefaceKey", PjlBehaviour::Answers, false, "5", "No printer default for this key", 0},
+    {"NotAMenuKey", PjlBehaviour::Answers, false, "Z", "", 0},
+};
+
+class DefaultsMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(DefaultsMessage, PromptRowSaysWhatThePrinterAnswered)
+{
+    DefaultsProgram program(GetParam().behaviour);
+    program.answering.cannot_read = GetParam().cannot_read;
+    program.keys.type(GetParam().keys);
+    program.run();
+    EXPECT_EQ(program.prompt_row(), DefaultsProgram::shown(GetParam().message));
+    EXPECT_EQ(program.answering.jobs.size(), GetParam().jobs);
+    // A key without a printer default asks nothing: the keys are all used.
+    EXPECT_EQ(program.keys.remaining(), 0u);
+    EXPECT_TRUE(program.ports.openings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, DefaultsMessage, ::testing::ValuesIn(kMessages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultsMenu, F1PrintsTheTestLineAsAJobOfItsOwnAndEscEnds)
+{
+    DefaultsProgram program;
+    program.keys.type("F;\x1B");
+    EXPECT_EQ(program.run(), 0);
+    ASSERT_EQ(program.answering.jobs.size(), 1u);
+    ASSERT_EQ(program.ports.openings.size(), 1u);
+    EXPECT_EQ(program.ports.openings[0].bytes, "Please support the Shareware concept!\r\n\f\r\n");
+    EXPECT_EQ(program.console.model().row_text(1), std::string(80, ' '));  // cleared at Esc
+}
+
+TEST(DefaultsMenu, PrinterTextInTheMessageIsEscapedAndFitsTheRow)
+{
+    PjlAnswerReader answers(kToken);
+    answers.feed("@PJL ECHO " + kToken + "\r\n\f@PJL DINQUIRE PAPER\r\n\x1B[2JA4-EXTRA-LONG-NAME-OF-PAPER\r\n\f");
+    const std::vector<PjlSetting> paper{{"PAPER", "LEGAL"}};
+    const std::string message = defaults_message(answers, paper, true);
+    EXPECT_EQ(message, "Printer kept \\x1B[2JA4-EXTRA-LO...");
+    EXPECT_EQ(message.size(), kPromptRoom);
+    EXPECT_EQ(defaults_message(answers, paper, false), "Printer default sent");
+}
+
+}  // namespace
+}  // namespace qv
