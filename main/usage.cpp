@@ -20,12 +20,13 @@ constexpr std::string_view kUsage =
     "Options are single characters anywhere in the arguments, in either case:\n"
     "  M           grey on black instead of yellow on blue\n"
     "  1 to 4      send to COM1: to COM4: instead of LPT1: (the last digit wins)\n"
+    "Anything else is ignored: \"quorvantelle -m2\" is monochrome on COM2:.\n"
+    "These count only as whole arguments:\n"
     "  --status    ask the printer what it is and how it is, print a short report\n"
     "              and exit; the menu is not shown and the terminal not touched\n"
     "  --defaults  the menu, but E, F, G, H, O, P, Q and R set printer defaults\n"
-    "  --help      show this text and exit\n"
-    "  --version   show the version and exit\n"
-    "Anything else is ignored: \"quorvantelle -m2\" is monochrome on COM2:.\n"
+    "  --help      show this text and exit (status 0)\n"
+    "  --version   show the version and exit (status 0)\n"
     "\n"
     "Keys (letters in either case):\n"
     "  A reset printer            B PCL mode             C HP-GL/2 mode\n"
@@ -37,6 +38,8 @@ constexpr std::string_view kUsage =
     "  V, W, X Courier 10 cpi     Y Line Printer 16.67 cpi\n"
     "  1 to 4 CG Times, 5 to 8 Univers: medium, bold, italic, bold italic\n"
     "  F1 test line and page eject                       Esc clear and exit\n"
+    "Enter on an empty answer sends nothing (Esc only erases the answer).\n"
+    "Ctrl+C at the menu does nothing; inside an answer it ends the program.\n"
     "\n"
     "Environment:\n"
     "  QUORVANTELLE_LPT1   LPT1:'s printer: a device (default /dev/lp0, else\n"
@@ -49,6 +52,12 @@ constexpr std::string_view kUsage =
     "                      10 to look up and to connect, 30 for each transfer)\n"
     "  CUPS_SERVER         the print spooler for cups: (as for lp)\n"
     "  ESCDELAY            milliseconds a lone Esc is waited on (default 25)\n"
+    "An empty variable counts as unset; socket:// and cups: match in either case.\n"
+    "\n"
+    "A serial port is held for exclusive use (flock) while a command goes out.\n"
+    "A terminal smaller than 80 by 25 shows the top left of the screen. The\n"
+    "terminal's modes, cursor and colours are given back on every way out,\n"
+    "signals and crashes included.\n"
     "\n"
     "Settings that stick: a printer goes back to its own defaults at the end of\n"
     "every job, when a connection closes or its input has been idle for a few\n"
@@ -69,7 +78,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "  0   Esc, the end of redirected input at the menu, or Ctrl+C in an answer;\n"
-    "      --status with a report, even one with values the printer left unknown\n";
+    "      --help, --version; --status with a report, even one with values the\n"
+    "      printer left unknown\n";
 
 
 // After the failures' own statuses.
