@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <regex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,39 +59,101 @@ std::string folder_of(std::string_view path)
     return std::string(slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash));
 }
 
+struct Include {
+    std::string path;
+    bool quoted;  // "path" rather than <path>
+};
+
+// The file an #include line names; nothing for any other line.
+std::optional<Include> include_in(std::string_view line)
+{
+    const auto skip_blanks = [&line] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+    };
+    skip_blanks();
+    if (!line.starts_with('#'))
+        return std::nullopt;
+    line.remove_prefix(1);
+    skip_blanks();
+    if (!line.starts_with("include"))
+        return std::nullopt;
+    line.remove_prefix(std::string_view("include").size());
+    skip_blanks();
+    if (line.empty() || (line.front() != '"' && line.front() != '<'))
+        return std::nullopt;
+    const bool quoted = line.front() == '"';
+    const auto end = line.find(quoted ? '"' : '>', 1);
+    if (end == std::string_view::npos || end == 1)
+        return std::nullopt;
+    return Include{std::string(line.substr(1, end - 1)), quoted};
+}
+
+// The includes of one source file, in order.
+std::vector<Include> includes_of(const fs::path& file)
+{
+    std::vector<Include> found;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (std::optional<Include> include = include_in(line))
+            found.push_back(std::move(*include));
+    return found;
+}
+
+bool is_source(const fs::directory_entry& entry)
+{
+    const std::string extension = entry.path().extension().string();
+    return entry.is_regular_file() && (extension == ".h" || extension == ".cpp");
+}
+
 // Every include that breaks the rule, as "file -> included", for the
 // sources under root. A quoted include must name a layer's folder; an
 // angle-bracket one counts only when it does.
 std::vector<std::string> edges_against_the_rule(const fs::path& root)
 {
-    static const std::regex include_line(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
     std::vector<std::string> broken;
     for (const Layer& layer : kLayers) {
         const fs::path folder = root / layer.folder;
         if (!fs::is_directory(folder))
             continue;
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            const std::string extension = entry.path().extension().string();
-            if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
+            if (!is_source(entry))
                 continue;
             const std::string file = entry.path().lexically_relative(root).generic_string();
-            std::ifstream in(entry.path());
-            std::string line;
-            std::smatch match;
-            while (std::getline(in, line)) {
-                if (!std::regex_search(line, match, include_line))
-                    continue;
-                const std::string included = match[2];
-                const std::string target = folder_of(included);
-                const bool quoted = match[1] == "\"";
-                if (!quoted && layer_named(target) == nullptr)
+            for (const Include& include : includes_of(entry.path())) {
+                const std::string target = folder_of(include.path);
+                if (!include.quoted && layer_named(target) == nullptr)
                     continue;
                 const bool allowed = contains(layer.may_include, target) &&
                                      (target != kHostFolder || layer.folder == kHostFolder ||
                                       contains(kWiringFiles, file));
                 if (!allowed)
-                    broken.push_back(file + " -> " + included);
+                    broken.push_back(file + " -> " + include.path);
             }
+        }
+    }
+    return broken;
+}
+
+// A fuzz target links the product's logic without GoogleTest or the
+// program's top: what it takes from the tests' support must not reach into
+// main/ (a target that needs main/ includes it itself, in plain sight).
+std::vector<std::string> fuzz_support_reaching_main(const fs::path& root)
+{
+    std::vector<std::string> broken;
+    if (!fs::is_directory(root / "fuzz"))
+        return broken;
+    for (const auto& entry : fs::directory_iterator(root / "fuzz")) {
+        if (!is_source(entry))
+            continue;
+        const std::string file = entry.path().lexically_relative(root).generic_string();
+        for (const Include& include : includes_of(entry.path())) {
+            if (!include.quoted || folder_of(include.path) != "support")
+                continue;
+            for (const Include& inner : includes_of(root / "tests" / include.path))
+                if (folder_of(inner.path) == "main")
+                    broken.push_back(file + " -> " + include.path + " -> " + inner.path);
         }
     }
     return broken;
@@ -112,6 +174,8 @@ TEST(Layering, EveryIncludeOfTheTreeFollowsTheRule)
         ASSERT_TRUE(fs::is_directory(root / layer.folder)) << layer.folder;
     const std::vector<std::string> broken = edges_against_the_rule(root);
     EXPECT_TRUE(broken.empty()) << "includes against the layering rule:" << listed(broken);
+    const std::vector<std::string> fuzz = fuzz_support_reaching_main(root);
+    EXPECT_TRUE(fuzz.empty()) << "fuzz targets reaching main/ through the tests' support:" << listed(fuzz);
 }
 
 void write_source(const fs::path& root, const std::string& file, const std::string& text)
@@ -146,6 +210,18 @@ TEST(Layering, UpwardAndSidewaysIncludesAreFound)
         "screen/console.h -> pcl/number_text.h",
     };
     EXPECT_EQ(broken, expected) << listed(broken);
+}
+
+TEST(Layering, FuzzTargetsReachingMainThroughTheTestsSupportAreFound)
+{
+    const test::TempDirectory scratch("layering");
+    const fs::path root = scratch.path();
+    write_source(root, "tests/support/keys.h", "#include \"screen/console.h\"\n");
+    write_source(root, "tests/support/program.h", "#include \"support/keys.h\"\n#include \"main/menu_loop.h\"\n");
+    write_source(root, "fuzz/keys_fuzz.cpp", "#include \"support/keys.h\"\n#include \"main/usage.h\"\n");
+    write_source(root, "fuzz/program_fuzz.cpp", "#include <support/program.h>\n#include \"support/program.h\"\n");
+    const std::vector<std::string> expected = {"fuzz/program_fuzz.cpp -> support/program.h -> main/menu_loop.h"};
+    EXPECT_EQ(fuzz_support_reaching_main(root), expected);
 }
 
 }  // namespace
