@@ -17,10 +17,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b)
                       [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
-std::optional<unsigned> positive_decimal(std::string_view digits, unsigned largest)
+std::optional<unsigned> decimal_number(std::string_view digits, unsigned largest)
 {
-    // Leading zeros count as digits: more of them than largest has is
-    // refused, as a longer number would be.
     const std::size_t most_digits = std::to_string(largest).size();
     if (digits.empty() || digits.size() > most_digits)
         return std::nullopt;
@@ -30,9 +28,17 @@ std::optional<unsigned> positive_decimal(std::string_view digits, unsigned large
             return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    if (value == 0 || value > largest)
+    if (value > largest)
         return std::nullopt;
     return static_cast<unsigned>(value);
+}
+
+std::optional<unsigned> positive_decimal(std::string_view digits, unsigned largest)
+{
+    const std::optional<unsigned> value = decimal_number(digits, largest);
+    if (value == 0u)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace qv

@@ -18,7 +18,11 @@ std::string upper_case(std::string_view text);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // A small whole number written as decimal digits alone (no sign, no
-// spaces), from 1 to largest; nothing for anything else.
+// spaces), from 0 to largest; nothing for anything else. Leading zeros
+// count as digits: more of them than largest has is refused, as a longer
+// number would be.
+std::optional<unsigned> decimal_number(std::string_view digits, unsigned largest);
+// The same from 1 to largest.
 std::optional<unsigned> positive_decimal(std::string_view digits, unsigned largest);
 
 }  // namespace qv

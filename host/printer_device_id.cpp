@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 
+#include "base/ascii_text.h"
+
 
 namespace qv {
 
@@ -25,15 +27,12 @@ constexpr unsigned long get_device_id_request(unsigned len)
 std::optional<int> parallel_unit(const std::string& path)
 {
     constexpr std::string_view kPrefix = "/dev/lp";
-    if (!path.starts_with(kPrefix) || path.size() == kPrefix.size() || path.size() > kPrefix.size() + 2)
+    if (!path.starts_with(kPrefix))
         return std::nullopt;
-    int unit = 0;
-    for (const char c : path.substr(kPrefix.size())) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        unit = unit * 10 + (c - '0');
-    }
-    return unit;
+    const std::optional<unsigned> unit = decimal_number(std::string_view(path).substr(kPrefix.size()), 99);
+    if (!unit)
+        return std::nullopt;
+    return static_cast<int>(*unit);
 }
 
 std::optional<std::string> read_small_file(const std::string& path)

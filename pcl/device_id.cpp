@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii_text.h"
 #include "pcl/pjl_answers.h"
 
 namespace qv {
@@ -18,15 +19,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && is_blank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string upper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 std::string kept(std::string_view value) { return std::string(trimmed(value).substr(0, kMaxPjlValue)); }
@@ -76,7 +68,7 @@ DeviceId parse_device_id(std::string_view text)
         const auto colon = pair.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string key = upper(trimmed(pair.substr(0, colon)));
+        const std::string key = upper_case(trimmed(pair.substr(0, colon)));
         const std::string_view value = pair.substr(colon + 1);
         for (const KeyRow& row : kKeys) {
             auto& done = seen[static_cast<int>(row.field)];
@@ -96,7 +88,7 @@ DeviceId parse_device_id(std::string_view text)
 bool lists_pcl(const DeviceId& id)
 {
     return std::any_of(id.languages.begin(), id.languages.end(), [](const std::string& language) {
-        const std::string name = upper(language);
+        const std::string name = upper_case(language);
         return name == "PCL" || name.starts_with("PCL5") || name.starts_with("PCL 5");
     });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/ascii_text.h"
 #include "pcl/pjl_job.h"
 
 namespace qv {
@@ -12,8 +13,6 @@ namespace {
 constexpr char kFormFeed = '\f';
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Upper case, blanks trimmed and each run of them one space: printers
 // differ in how they repeat a command line.
@@ -29,7 +28,7 @@ std::string normalised(std::string_view line)
         if (blank)
             out += ' ';
         blank = false;
-        out += upper(c);
+        out += ascii_upper(c);
     }
     return out;
 }

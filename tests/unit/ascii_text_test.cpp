@@ -56,5 +56,20 @@ TEST(AsciiText, PositiveDecimalFromOneToTheLargest)
         EXPECT_EQ(positive_decimal(c.digits, c.largest), c.value) << '"' << c.digits << "\" up to " << c.largest;
 }
 
+TEST(AsciiText, DecimalNumberFromZero)
+{
+    EXPECT_EQ(decimal_number("0", 99), 0u);
+    EXPECT_EQ(decimal_number("00", 99), 0u);
+    EXPECT_EQ(decimal_number("000", 99), std::nullopt);
+    EXPECT_EQ(decimal_number("07", 99), 7u);
+    EXPECT_EQ(decimal_number("99", 99), 99u);
+    EXPECT_EQ(decimal_number("100", 99), std::nullopt);
+    EXPECT_EQ(decimal_number("", 99), std::nullopt);
+    EXPECT_EQ(decimal_number("-0", 99), std::nullopt);
+    EXPECT_EQ(decimal_number("4294967295", 4294967295u), 4294967295u);
+    EXPECT_EQ(decimal_number("4294967296", 4294967295u), std::nullopt);
+    EXPECT_EQ(decimal_number("9999999999", 4294967295u), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qv
