@@ -1,5 +1,5 @@
 // Keys from real terminal emulators: st, xterm (as xterm and as
-// xterm-256color, with its default Alt), urxvt, and tmux inside st, each on
+// xterm-256color, with its default Alt), urxvt, mlterm, and tmux inside st, each on
 // a virtual X server of the test's own and typed on with real key events.
 // The printer is a pseudo-terminal: its bytes after each key show whether
 // the key reached its PC key code, at the menu and in the line editor.
@@ -73,6 +73,7 @@ std::vector<Step> lean_steps()
 struct Quirks {
     bool shift_f1_is_f11 = false;  // rxvt sends F11's bytes for Shift+F1, F12's for Shift+F2
     bool no_ctrl_home = false;     // st sends Home's bytes for Ctrl+Home
+    bool takes_f1_to_f6 = false;   // mlterm keeps Shift+F1-F6 and Ctrl+F1-F4 for itself
 };
 
 // Every key the menu has a command for, as the key model maps it.
@@ -83,10 +84,10 @@ std::vector<Step> all_steps(const Quirks& quirks)
         steps.push_back(fixed({key}, menu_key));
     };
     add("F7", "A"), add("F8", "B"), add("F9", "C"), add("F10", "D");
-    for (int n = 1; n <= 6; ++n)
+    for (int n = 1; n <= 6 && !quirks.takes_f1_to_f6; ++n)
         if (!quirks.shift_f1_is_f11 || n > 2)
             add("shift+F" + std::to_string(n), std::string(1, static_cast<char>('T' + n - 1)));
-    for (int n = 4; n <= 10; ++n)
+    for (int n = quirks.takes_f1_to_f6 ? 5 : 4; n <= 10; ++n)
         add("ctrl+F" + std::to_string(n), std::string(1, static_cast<char>('A' + n - 4)));
     steps.push_back(answered({"alt+F1", "s"}, "\x1B&l2S"));
     for (int n = 2; n <= 10; ++n) {
@@ -130,6 +131,7 @@ const Emulator kSt{"st", "st", {"-g", "80x25"}, "-t", "-e"};
 const Emulator kXterm{"xterm", "xterm", {"-geometry", "80x25", "-tn", "xterm"}, "-T", "-e"};
 const Emulator kXterm256{"xterm-256color", "xterm", {"-geometry", "80x25", "-tn", "xterm-256color"}, "-T", "-e"};
 const Emulator kUrxvt{"urxvt", "urxvt", {"-geometry", "80x25"}, "-title", "-e"};
+const Emulator kMlterm{"mlterm", "mlterm", {"-g", "80x25"}, "-T", "-e"};
 
 const Case kCases[] = {
     {"St", kSt, "\x1B[A\x1B[P\x1Bn", false, {.no_ctrl_home = true}},
@@ -137,6 +139,8 @@ const Case kCases[] = {
     {"Xterm", kXterm, "\x1B[A\x1B[3~\xC3\xAE"},
     {"Xterm256Color", kXterm256, "\x1B[A\x1B[3~\xC3\xAE"},
     {"Urxvt", kUrxvt, "\x1B[A\x1B[3~\x1Bn", false, {.shift_f1_is_f11 = true}},
+    // mlterm's default Alt is xterm's.
+    {"Mlterm", kMlterm, "\x1B[A\x1B[3~\xC3\xAE", false, {.takes_f1_to_f6 = true}},
     {"TmuxInSt", kSt, "\x1B[A\x1B[3~\x1Bn", true, {.no_ctrl_home = true}},
 };
 
