@@ -203,8 +203,10 @@ bool SerialDevice::queue_byte(std::uint8_t byte)
 {
     for (;;) {
         const ssize_t written = ::write(fd_, &byte, 1);
-        if (written == 1)
+        if (written == 1) {
+            room_said_ = false;
             return true;
+        }
         const int error = written < 0 ? errno : EAGAIN;
         if (error == EINTR)
             continue;
@@ -257,12 +259,18 @@ void SerialDevice::wait_for_room(std::size_t below, std::chrono::milliseconds li
     if (ready <= 0 || !(writable.revents & POLLOUT))
         return;
     // A terminal counts as writable below 256 bytes waiting; a driver that
-    // says so earlier is given the time its surplus takes to leave.
+    // says so earlier is given the time its surplus takes to leave, and one
+    // that says so again after refusing the byte is looked at again only
+    // every kModemLinePoll.
     const std::size_t waiting = output_waiting();
-    if (waiting >= below) {
-        const auto surplus = byte_time_ * static_cast<long>(waiting - below + 1);
-        host_clock().sleep(std::min(limit, std::chrono::ceil<std::chrono::milliseconds>(surplus)));
-    }
+    std::chrono::milliseconds pause{0};
+    if (waiting >= below)
+        pause = std::chrono::ceil<std::chrono::milliseconds>(byte_time_ * static_cast<long>(waiting - below + 1));
+    else if (room_said_)
+        pause = kModemLinePoll;
+    room_said_ = true;
+    if (pause > std::chrono::milliseconds::zero())
+        host_clock().sleep(std::min(limit, pause));
 }
 
 bool SerialDevice::drain(std::chrono::milliseconds limit) noexcept

@@ -65,6 +65,7 @@ private:
     DeviceUndo undo_;
     bool has_modem_lines_ = false;
     bool has_line_change_wait_ = true;  // until the driver says otherwise
+    bool room_said_ = false;            // poll said there was room, and no byte has gone since
     std::chrono::microseconds byte_time_;  // one character on the wire
 };
 
