@@ -249,7 +249,7 @@ void SerialDevice::wait_for_line_change(std::chrono::milliseconds limit) noexcep
         // now and then instead.
         has_line_change_wait_ = false;
     }
-    host_clock().sleep(std::min(limit, kModemLinePoll));
+    host_clock().sleep(std::min(limit, kSerialRecheck));
 }
 
 void SerialDevice::wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept
@@ -261,13 +261,13 @@ void SerialDevice::wait_for_room(std::size_t below, std::chrono::milliseconds li
     // A terminal counts as writable below 256 bytes waiting; a driver that
     // says so earlier is given the time its surplus takes to leave, and one
     // that says so again after refusing the byte is looked at again only
-    // every kModemLinePoll.
+    // every kSerialRecheck.
     const std::size_t waiting = output_waiting();
     std::chrono::milliseconds pause{0};
     if (waiting >= below)
         pause = std::chrono::ceil<std::chrono::milliseconds>(byte_time_ * static_cast<long>(waiting - below + 1));
     else if (room_said_)
-        pause = kModemLinePoll;
+        pause = kSerialRecheck;
     room_said_ = true;
     if (pause > std::chrono::milliseconds::zero())
         host_clock().sleep(std::min(limit, pause));

@@ -41,7 +41,7 @@ public:
     bool queue_byte(std::uint8_t byte) override;
     void drop_output() noexcept override;
     // TIOCMIWAIT, cut short at the limit. A driver without it has the lines
-    // looked at again every kModemLinePoll.
+    // looked at again every kSerialRecheck.
     void wait_for_line_change(std::chrono::milliseconds limit) noexcept override;
     // poll(2) for room; a queue still too full once there is room is given
     // the time its surplus takes on the wire.
@@ -69,8 +69,9 @@ private:
     std::chrono::microseconds byte_time_;  // one character on the wire
 };
 
-// How often the lines of a driver without TIOCMIWAIT are looked at: idle
-// wake-ups stay at 10 a second.
-inline constexpr std::chrono::milliseconds kModemLinePoll{100};
+// How often a driver that cannot block until what is waited for has come
+// is looked at again (lines without TIOCMIWAIT, room promised and then
+// refused): idle wake-ups stay at 10 a second.
+inline constexpr std::chrono::milliseconds kSerialRecheck{100};
 
 }  // namespace qv
