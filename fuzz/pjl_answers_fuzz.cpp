@@ -4,7 +4,8 @@
 // before our echo is ever taken for an answer: with any bytes in front of
 // the echo, the reader keeps exactly what it keeps without them. The same
 // bytes as a device ID, and every value as the report shows it, are
-// checked too: the shown text has no control character left.
+// checked too: the shown text has no control character left, and the
+// prompt row's message after a defaults job fits its row.
 //
 // Input: four bytes for the token's random number, one for the length of
 // the part in front of the echo (times 16), one for the chunk size, then
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "main/defaults_menu.h"
 #include "main/printer_text.h"
 #include "pcl/device_id.h"
 #include "pcl/pjl_answers.h"
@@ -107,6 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(with_front.echo_seen(), "our echo is found after any bytes");
         require(with_front.answers() == alone.answers(), "nothing from before the echo is an answer",
                 [&] { return visible(stream); });
+    }
+
+    // What the prompt row would say after a defaults job: one of the
+    // messages, fitting the row, with no control character.
+    const std::vector<qv::PjlSetting> settings{{"DUPLEX", "ON"}, {"BINDING", "LONGEDGE"}, {"COPIES", "12"}};
+    for (const PjlAnswerReader* reader : {static_cast<const PjlAnswerReader*>(&whole), &chunked}) {
+        const std::string message = qv::defaults_message(*reader, settings, true);
+        require(message.size() <= qv::kPromptRoom, "the message fits the prompt row", [&] { return visible(message); });
+        require(std::all_of(message.begin(), message.end(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+                "the message has no control character", [&] { return visible(message); });
+        require(message == "Printer default saved" || message == "Printer default sent" ||
+                    message == "Printer has no such default" || message.starts_with("Printer kept "),
+                "the message is one of the four", [&] { return visible(message); });
     }
 
     // The bytes as an IEEE 1284 device ID.

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,14 @@ public:
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override
     {
         opened.push_back(port);
+        if (open_fails)
+            port_failed(*open_fails);
         return std::make_unique<Port>(*this);
     }
 
     test::PjlPrinterModel printer;
     bool cannot_read = false;
+    std::optional<ErrorCode> open_fails;
     std::vector<PortName> opened;
     std::vector<std::string> jobs;
 
@@ -185,6 +189,17 @@ TEST(DefaultsMenu, F1PrintsTheTestLineAsAJobOfItsOwnAndEscEnds)
     ASSERT_EQ(program.ports.openings.size(), 1u);
     EXPECT_EQ(program.ports.openings[0].bytes, "Please support the Shareware concept!\r\n\f\r\n");
     EXPECT_EQ(program.console.model().row_text(1), std::string(80, ' '));  // cleared at Esc
+}
+
+TEST(DefaultsMenu, FailureToSendIsTheUsualReport)
+{
+    DefaultsProgram program;
+    program.answering.open_fails = ErrorCode::DeviceUnavailable;
+    program.keys.type("FE");
+    EXPECT_EQ(program.run(), 68);
+    EXPECT_EQ(visible(program.output.text), visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+    EXPECT_EQ(program.answering.opened.size(), 1u);  // nothing after the failure
+    EXPECT_TRUE(program.answering.jobs.empty());
 }
 
 TEST(DefaultsMenu, PrinterTextInTheMessageIsEscapedAndFitsTheRow)
