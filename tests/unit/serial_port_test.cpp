@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,20 @@ struct SimDevice {
     int wakeups = 0;        // waits that ended, one way or the other
     int opened = 0;
     int released = 0;
+    // The printer's answers, one byte every byte_ms from answer_after_ms
+    // after the last byte of ours left the wire; nullopt: a line whose
+    // reads are refused.
+    std::optional<std::string> answers;
+    std::uint64_t answer_after_ms = 0;
+    std::optional<std::uint64_t> last_sent_at;
+    std::size_t answered = 0;
     SimClock clock{*this};
+    std::size_t answers_arrived() const
+    {
+        if (!answers || !last_sent_at || ms < *last_sent_at + answer_after_ms)
+            return 0;
+        return std::min<std::size_t>(answers->size(), (ms - *last_sent_at - answer_after_ms) / byte_ms + 1);
+    }
 
     std::uint32_t ticks() const
     {
@@ -107,6 +122,8 @@ struct SimDevice {
                 sent += queue.front();
                 queue.pop_front();
                 on_wire_ms = 0;
+                if (queue.empty())
+                    last_sent_at = ms;
             }
         }
     }
@@ -161,10 +178,18 @@ public:
     {
         return wait_until(limit, [&] { return device_.queue.empty(); });
     }
-    // Nothing is ever received.
     void wait_for_received(std::chrono::milliseconds limit) noexcept override
     {
-        wait_until(limit, [] { return false; });
+        wait_until(limit, [&] { return !device_.answers || device_.answers_arrived() > device_.answered; });
+    }
+    LineRead read_received(std::span<char> buffer) noexcept override
+    {
+        if (!device_.answers)
+            return {0, true};
+        const std::size_t count = std::min(buffer.size(), device_.answers_arrived() - device_.answered);
+        std::copy_n(device_.answers->begin() + static_cast<std::ptrdiff_t>(device_.answered), count, buffer.begin());
+        device_.answered += count;
+        return {count, false};
     }
     void release() noexcept override { ++device_.released; }
 
@@ -215,6 +240,70 @@ private:
 std::uint32_t ticks_between(std::uint32_t start, std::uint32_t now)
 {
     return now >= start ? now - start : now + kTicksPerDay - start;
+}
+
+// What a listening port fed, and when the first and the last byte came.
+struct Heard {
+    std::string bytes;
+    std::optional<std::uint64_t> first_ms;
+    std::uint64_t last_ms = 0;
+};
+
+ListenEnd listen_on(SimDevice& device, std::size_t wanted, Heard& heard)
+{
+    const auto port = open_sim_port(device);
+    port->write_text("@PJL INFO ID");
+    const ListenEnd end = port->listen(
+        [&](std::string_view bytes) {
+            heard.bytes += bytes;
+            heard.first_ms = heard.first_ms.value_or(device.ms);
+            heard.last_ms = device.ms;
+            return heard.bytes.size() >= wanted;
+        },
+        kAnswerLimit);
+    port->close();
+    return end;
+}
+
+TEST(SerialAnswers, AnswersAtThreeHundredBitsComeAfterTheJobHasLeftTheLine)
+{
+    SimDevice device;
+    device.answers = std::string(30, 'a');  // about a second on the wire
+    Heard heard;
+    EXPECT_EQ(listen_on(device, 30, heard), ListenEnd::Complete);
+    EXPECT_EQ(heard.bytes, *device.answers);
+    EXPECT_EQ(device.sent, "@PJL INFO ID");
+    ASSERT_TRUE(device.last_sent_at && heard.first_ms);
+    EXPECT_GE(*heard.first_ms, *device.last_sent_at);
+    EXPECT_EQ(device.released, 1);
+}
+
+TEST(SerialAnswers, TenSecondsCountFromTheLastByteSentAndHoldForAStreamThatNeverEnds)
+{
+    for (const std::size_t answer_bytes : {std::size_t{0}, std::size_t{2000}}) {
+        SCOPED_TRACE(answer_bytes);
+        SimDevice device;
+        device.answers = std::string(answer_bytes, 'x');
+        device.answer_after_ms = 500;
+        Heard heard;
+        EXPECT_EQ(listen_on(device, kNever, heard), ListenEnd::Silent);
+        ASSERT_TRUE(device.last_sent_at);
+        const std::uint64_t waited = device.ms - *device.last_sent_at;
+        EXPECT_GE(waited, 10'000u);
+        EXPECT_LT(waited, 10'000u + 2 * kTickMilliseconds + 200);  // the close's own pause included
+        EXPECT_LT(heard.bytes.size(), answer_bytes + 1);
+        if (answer_bytes) {
+            EXPECT_LE(heard.last_ms - *device.last_sent_at, 10'000u);
+        }
+    }
+}
+
+TEST(SerialAnswers, LineWhoseReadsAreRefusedCannotRead)
+{
+    SimDevice device;
+    Heard heard;
+    EXPECT_EQ(listen_on(device, 1, heard), ListenEnd::CannotRead);
+    EXPECT_EQ(device.sent, "@PJL INFO ID");
 }
 
 struct ElapsedCase {
