@@ -119,6 +119,36 @@ TEST_P(KeyModes, AreSetAtStartAndGivenBackOnTheWayOut)
     EXPECT_EQ(end.find(kMetaOn), std::string::npos) << visible(end);
 }
 
+// A stop gives both settings back and the continue takes them again, in
+// that order. (The program leads a session of its own, whose orphaned
+// process group the kernel does not stop for SIGTSTP: the handler gives
+// the terminal back and goes straight on as after a continue.)
+TEST(KeyModes, AreGivenBackForAStopAndTakenAgainAfter)
+{
+    test::TerminalRun run;
+    run.term = kXterm.term;
+    test::TerminalProgram program(run);
+    program.output_until("Set-up utility");
+    program.output();
+
+    ASSERT_EQ(::kill(program.pid(), SIGTSTP), 0);
+    const std::string bytes = program.output_until(kMetaOn);
+    const auto back = bytes.find(kMetaBack);
+    const auto keypad_off = bytes.find(kXterm.keypad_off);
+    const auto keypad_on = bytes.find(kXterm.keypad_on, keypad_off == std::string::npos ? 0 : keypad_off);
+    const auto again = bytes.find(kMetaOn);
+    ASSERT_NE(back, std::string::npos) << visible(bytes);
+    ASSERT_NE(keypad_off, std::string::npos) << visible(bytes);
+    ASSERT_NE(keypad_on, std::string::npos) << visible(bytes);
+    ASSERT_NE(again, std::string::npos) << visible(bytes);
+    EXPECT_LT(back, keypad_off) << visible(bytes);
+    EXPECT_LT(keypad_off, keypad_on) << visible(bytes);
+    EXPECT_LT(keypad_on, again) << visible(bytes);
+
+    program.type("\033");
+    EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
 // Terminals whose terminfo has no keypad-transmit mode still get Alt as
 // an ESC prefix, and nothing else is asked of them.
 TEST(KeyModes, WithoutKeypadTransmitOnlyTheAltSetting)
