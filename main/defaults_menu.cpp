@@ -16,8 +16,6 @@ namespace {
 constexpr char kEsc = 27;
 constexpr char kF1 = ';';
 
-bool same_value(std::string_view a, std::string_view b) { return upper_case(std::string(a)) == upper_case(std::string(b)); }
-
 // The message cut to the prompt row's room.
 std::string fitted(std::string message)
 {
@@ -44,7 +42,8 @@ std::string defaults_message(const PjlAnswerReader& answers, std::span<const Pjl
         switch (held.state) {
         case PjlValue::State::Unknown: return "Printer has no such default";
         case PjlValue::State::Known:
-            if (!same_value(held.text, setting.value))
+            // Printers differ in the case they answer in.
+            if (!equal_ignoring_case(held.text, setting.value))
                 return fitted("Printer kept " + escaped_printer_text(held.text, kMaxPjlValue));
             break;
         case PjlValue::State::NotAnswered: all_saved = false; break;

@@ -211,6 +211,14 @@ TEST(DefaultsMenu, PrinterTextInTheMessageIsEscapedAndFitsTheRow)
     EXPECT_EQ(message, "Printer kept \\x1B[2JA4-EXTRA-LO...");
     EXPECT_EQ(message.size(), kPromptRoom);
     EXPECT_EQ(defaults_message(answers, paper, false), "Printer default sent");
+
+    // The case a printer answers in does not matter; a value not read back
+    // at all is not confirmed.
+    PjlAnswerReader lower(kToken);
+    lower.feed("@PJL ECHO " + kToken + "\r\n\f@PJL DINQUIRE DUPLEX\r\non\r\n\f");
+    EXPECT_EQ(defaults_message(lower, std::vector<PjlSetting>{{"DUPLEX", "ON"}}, true), "Printer default saved");
+    EXPECT_EQ(defaults_message(lower, std::vector<PjlSetting>{{"DUPLEX", "ON"}, {"BINDING", "LONGEDGE"}}, true),
+              "Printer default sent");
 }
 
 }  // namespace
