@@ -115,6 +115,11 @@ void SpoolerConnection::expect_answer(const std::string& name) const
     cups.ippDelete(request(asking, name.empty() ? "/" : queue_resource(name)));
     if (answer_.timed_out)
         port_failed(ErrorCode::DeviceTimeout);
+    // The spooler's "no such queue" (or a refusal) is the answer. The user's
+    // default may still come from their own settings, which libcups reads
+    // without asking anyone.
+    if (!name.empty() && cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        port_failed(last_failure());
 }
 
 SpoolerConnection::~SpoolerConnection()
@@ -138,9 +143,12 @@ cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
     const auto slash = queue.find('/');
     const std::string name = queue.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
-    // When its first answer does not come, libcups looks further on a
-    // connection of its own, with its own minute-long waits and a
-    // reconnect: a spooler that does not answer ours is not asked again.
+    // Where the spooler does not answer or has no such queue, libcups
+    // would look further on a connection of its own, with its own
+    // minute-long waits and a reconnect, and on the local network: so the
+    // queue is first asked about on this connection, within its limit, and
+    // libcups is asked only once the spooler has answered and, for a named
+    // queue, said it has it.
     expect_answer(name);
     answer_.start();
     cups_dest_t* dest = cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),

@@ -68,7 +68,8 @@ public:
 
 private:
     // Asks about the queue on this connection, with its limit; throws
-    // "Device timeout" when the spooler does not answer.
+    // "Device timeout" when the spooler does not answer, and the spooler's
+    // failure when it has no such named queue.
     void expect_answer(const std::string& name) const;
 
     http_t* http_ = nullptr;

@@ -4,7 +4,13 @@
 // what the printer receives is exactly what the program sent.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -13,6 +19,7 @@
 
 #include "support/cups_scheduler.h"
 #include "support/expected_commands.h"
+#include "support/host_calls.h"
 #include "support/process.h"
 #include "support/tcp_listener.h"
 
@@ -171,6 +178,160 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentSpoolerCase{"DefaultQueue", "cups:", {}},
                       SilentSpoolerCase{"StatusOfTheQueue", "cups:laser", {"--status"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// A spooler that answers each request on the first connection it takes
+// with "not found" (client-error-not-found, as a scheduler answers for a
+// queue it does not have) and takes every later connection without ever
+// answering: a slow look elsewhere for the queue would wait on those.
+class SpoolerWithoutTheQueue {
+public:
+    SpoolerWithoutTheQueue()
+    {
+        listen_fd_ = test::bound_socket(AF_INET, port_);
+        if (::listen(listen_fd_, 16) != 0)
+            test::host_failed("listen");
+        server_ = std::thread([this] { serve(); });
+    }
+    ~SpoolerWithoutTheQueue()
+    {
+        stop_ = true;
+        server_.join();
+        for (const int fd : connections_)
+            ::close(fd);
+        ::close(listen_fd_);
+    }
+
+    std::uint16_t port() const { return port_; }
+    std::size_t answered() const { return answered_; }
+
+private:
+    // Waits up to 100 ms for the descriptor to be readable; false on stop.
+    bool readable(int fd)
+    {
+        for (;;) {
+            if (stop_)
+                return false;
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 100) > 0)
+                return true;
+        }
+    }
+
+    void serve()
+    {
+        while (readable(listen_fd_)) {
+            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            connections_.push_back(fd);
+            if (connections_.size() == 1)
+                answer_requests(fd);
+        }
+    }
+
+    // Reads one HTTP request after another, each whole (headers, then its
+    // Content-Length of body after a 100 Continue where it asks for one),
+    // and answers each with an IPP "not found".
+    void answer_requests(int fd)
+    {
+        std::string bytes;
+        for (;;) {
+            std::size_t end = bytes.find("\r\n\r\n");
+            while (end == std::string::npos) {
+                if (!read_more(fd, bytes))
+                    return;
+                end = bytes.find("\r\n\r\n");
+            }
+            std::string headers = bytes.substr(0, end);
+            for (char& c : headers)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            bytes.erase(0, end + 4);
+            if (headers.find("expect: 100-continue") != std::string::npos)
+                send_all(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+            const std::size_t length_at = headers.find("content-length:");
+            const std::size_t length =
+                length_at == std::string::npos ? 0 : std::strtoul(headers.c_str() + length_at + 15, nullptr, 10);
+            while (bytes.size() < length)
+                if (!read_more(fd, bytes))
+                    return;
+            bytes.erase(0, length);
+            send_all(fd, not_found_response());
+            ++answered_;
+        }
+    }
+
+    bool read_more(int fd, std::string& bytes)
+    {
+        if (!readable(fd))
+            return false;
+        char chunk[4096];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got <= 0)
+            return false;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    static void send_all(int fd, const std::string& bytes)
+    {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t put = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (put <= 0)
+                return;
+            sent += static_cast<std::size_t>(put);
+        }
+    }
+
+    static std::string attribute(char tag, const std::string& name, const std::string& value)
+    {
+        auto two = [](std::size_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xff)}; };
+        return std::string(1, tag) + two(name.size()) + name + two(value.size()) + value;
+    }
+
+    static std::string not_found_response()
+    {
+        // IPP 2.0, status 0x0406, request 1, the operation attributes every
+        // answer carries, end of attributes.
+        const std::string ipp = std::string("\x02\x00\x04\x06\x00\x00\x00\x01\x01", 9) +
+                                attribute('\x47', "attributes-charset", "utf-8") +
+                                attribute('\x48', "attributes-natural-language", "en") + "\x03";
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+               std::to_string(ipp.size()) + "\r\n\r\n" + ipp;
+    }
+
+    int listen_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> answered_{0};
+    std::vector<int> connections_;
+    std::thread server_;
+};
+
+// Where the spooler says it has no such queue, that is the answer: no
+// further look on connections of libcups's own, with its own minute-long
+// waits, holds the program past its limit.
+class QueueTheSpoolerDoesNotHave : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(QueueTheSpoolerDoesNotHave, IsUnavailableWithinTheLimit)
+{
+    SpoolerWithoutTheQueue spooler;
+    test::ProcessRun run;
+    run.environment = {{"CUPS_SERVER", "127.0.0.1:" + std::to_string(spooler.port())},
+                       {"QUORVANTELLE_LPT1", "cups:laser"},
+                       {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    run.arguments = GetParam();
+    run.standard_input = "E";
+    run.time_limit = 6s;
+    const test::ProcessResult result = test::run_quorvantelle(run);
+    ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
+    expect_fatal_report(result, 68, "Device unavailable");
+    EXPECT_GE(spooler.answered(), 1u) << "the spooler was never asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spooler, QueueTheSpoolerDoesNotHave,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--status"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Menu" : "Status"); });
 
 }  // namespace
 }  // namespace qv
