@@ -4,6 +4,15 @@
 
 namespace qv {
 
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string upper_case(std::string_view text)
 {
     std::string result(text);

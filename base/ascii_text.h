@@ -11,6 +11,11 @@ namespace qv {
 // The byte with a to z made A to Z; every other byte kept.
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Space, tab, CR or LF: what printers pad their answers with.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The text without the blanks at either end.
+std::string_view trimmed(std::string_view text);
+
 // A copy with the bytes "a" to "z" made "A" to "Z"; every other byte kept.
 std::string upper_case(std::string_view text);
 

@@ -10,17 +10,6 @@ namespace qv {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string kept(std::string_view value) { return std::string(trimmed(value).substr(0, kMaxPjlValue)); }
 
 enum class Field { Maker, Model, Languages };

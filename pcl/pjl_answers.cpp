@@ -12,8 +12,6 @@ namespace {
 
 constexpr char kFormFeed = '\f';
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // Upper case, blanks trimmed and each run of them one space: printers
 // differ in how they repeat a command line.
 std::string normalised(std::string_view line)
@@ -31,15 +29,6 @@ std::string normalised(std::string_view line)
         out += ascii_upper(c);
     }
     return out;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // A value line as the report keeps it: trimmed, its quotes off,

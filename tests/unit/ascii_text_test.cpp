@@ -25,6 +25,14 @@ TEST(AsciiText, CaseIsIgnoredForAToZAlone)
     EXPECT_FALSE(equal_ignoring_case("\xC9", "\xE9"));  // É and é in Latin-1
 }
 
+TEST(AsciiText, TrimmedTakesOffBlanksAtTheEndsOnly)
+{
+    EXPECT_EQ(trimmed(""), "");
+    EXPECT_EQ(trimmed(" \t\r\n"), "");
+    EXPECT_EQ(trimmed("\t\r\n HP LaserJet 4 \r\n"), "HP LaserJet 4");
+    EXPECT_EQ(trimmed("\vPCL\f"), "\vPCL\f");  // other controls stay, to be shown escaped
+}
+
 TEST(AsciiText, PositiveDecimalFromOneToTheLargest)
 {
     struct Case {
