@@ -91,7 +91,7 @@ private:
 // given back, as for a menu command: the job goes out whole.
 class HeldAnswers final : public AnsweringPort {
 public:
-    explicit HeldAnswers(const std::function<std::unique_ptr<AnsweringPort>()>& open) : port_(open()) {}
+    explicit HeldAnswers(const std::function<std::unique_ptr<AnsweringPort>()>& open) : port_(open) {}
     ~HeldAnswers() override { close(); }
 
     ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
@@ -99,19 +99,10 @@ public:
         return port_->send_and_listen(job, feed);
     }
     std::optional<std::string> device_id() override { return port_->device_id(); }
-    void close() noexcept override
-    {
-        if (port_) {
-            port_->close();
-            port_.reset();
-        }
-        held_.reset();
-    }
+    void close() noexcept override { port_.close(); }
 
 private:
-    // Declared first: taken before the port opens, let go after it closes.
-    std::optional<EndingSignalsHeld> held_{std::in_place};
-    std::unique_ptr<AnsweringPort> port_;
+    HeldOpen<AnsweringPort> port_;
 };
 
 std::unique_ptr<AnsweringPort> open_target(const PortTarget& target)

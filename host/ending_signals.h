@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -29,6 +31,33 @@ public:
 
 private:
     sigset_t saved_{};
+};
+
+// A port with the ending signals held off from before it opens until it
+// is closed and given back: a command goes out whole or fails within its
+// own limits, and only then may a signal end the program.
+template <class Port>
+class HeldOpen {
+public:
+    template <class Open>
+    explicit HeldOpen(const Open& open) : port_(open())
+    {
+    }
+
+    Port* operator->() const { return port_.get(); }
+    void close() noexcept
+    {
+        if (port_) {
+            port_->close();
+            port_.reset();
+        }
+        held_.reset();
+    }
+
+private:
+    // Declared first: taken before the port opens, let go after it closes.
+    std::optional<EndingSignalsHeld> held_{std::in_place};
+    std::unique_ptr<Port> port_;
 };
 
 }  // namespace qv

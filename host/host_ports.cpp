@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "base/fatal_error.h"
 #include "host/ending_signals.h"
@@ -54,30 +53,19 @@ std::unique_ptr<OpenPort> open_host_port(PortName port, PrinterUnitState& lpt1)
     return std::make_unique<ParallelPort>(lpt1, lpt1_device(target));
 }
 
-// A port with the ending signals held off from before it opens until it
-// is closed and given back: a command goes out whole or fails within its
-// own limits, and only then may a signal end the program.
+// A menu command's port, held (host/ending_signals.h).
 class HeldPort final : public OpenPort {
 public:
-    HeldPort(PortName port, PrinterUnitState& lpt1) : port_(open_host_port(port, lpt1)) {}
+    HeldPort(PortName port, PrinterUnitState& lpt1) : port_([&] { return open_host_port(port, lpt1); }) {}
     ~HeldPort() override { close(); }
 
     void write_text(std::string_view text) override { port_->write_text(text); }
     void write_line_end() override { port_->write_line_end(); }
     void finish() override { port_->finish(); }
-    void close() noexcept override
-    {
-        if (port_) {
-            port_->close();
-            port_.reset();
-        }
-        held_.reset();
-    }
+    void close() noexcept override { port_.close(); }
 
 private:
-    // Declared first: taken before the port opens, let go after it closes.
-    std::optional<EndingSignalsHeld> held_{std::in_place};
-    std::unique_ptr<OpenPort> port_;
+    HeldOpen<OpenPort> port_;
 };
 
 }  // namespace
