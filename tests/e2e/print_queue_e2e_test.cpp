@@ -141,6 +141,22 @@ TEST_F(PrintQueue, SchedulerThatIsNotThereIsUnavailable)
     expect_no_job();
 }
 
+// The program on the target with the spooler at 127.0.0.1:port, a limit of
+// 2 seconds for every network wait, and a time limit past it by a little
+// for starting and reporting: libcups's own waits are a minute each.
+test::ProcessResult run_on_spooler(std::uint16_t port, const std::string& target,
+                                   const std::vector<std::string>& arguments)
+{
+    test::ProcessRun run;
+    run.environment = {{"CUPS_SERVER", "127.0.0.1:" + std::to_string(port)},
+                       {"QUORVANTELLE_LPT1", target},
+                       {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    run.arguments = arguments;
+    run.standard_input = "E";
+    run.time_limit = 6s;
+    return test::run_quorvantelle(run);
+}
+
 // A spooler that takes the connection and never answers: every wait ends by
 // the program's own limit (2 seconds here), though libcups by itself would
 // look again on a connection of its own and wait its own minutes.
@@ -157,16 +173,7 @@ class SilentSpooler : public ::testing::TestWithParam<SilentSpoolerCase> {};
 TEST_P(SilentSpooler, IsATimeoutWithinTheLimit)
 {
     test::TcpListener spooler(test::TcpListener::Behaviour::NeverReads);
-    test::ProcessRun run;
-    run.environment = {{"CUPS_SERVER", "127.0.0.1:" + std::to_string(spooler.port())},
-                       {"QUORVANTELLE_LPT1", GetParam().target},
-                       {"QUORVANTELLE_NET_TIMEOUT", "2"}};
-    run.arguments = GetParam().arguments;
-    run.standard_input = "E";
-    // Past the limit, a little for starting and reporting: libcups's own
-    // waits are a minute each.
-    run.time_limit = 6s;
-    const test::ProcessResult result = test::run_quorvantelle(run);
+    const test::ProcessResult result = run_on_spooler(spooler.port(), GetParam().target, GetParam().arguments);
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
     expect_fatal_report(result, 24, "Device timeout");
     EXPECT_GE(spooler.accepted(), 1u) << "the spooler was never asked";
@@ -316,14 +323,7 @@ class QueueTheSpoolerDoesNotHave : public ::testing::TestWithParam<std::vector<s
 TEST_P(QueueTheSpoolerDoesNotHave, IsUnavailableWithinTheLimit)
 {
     SpoolerWithoutTheQueue spooler;
-    test::ProcessRun run;
-    run.environment = {{"CUPS_SERVER", "127.0.0.1:" + std::to_string(spooler.port())},
-                       {"QUORVANTELLE_LPT1", "cups:laser"},
-                       {"QUORVANTELLE_NET_TIMEOUT", "2"}};
-    run.arguments = GetParam();
-    run.standard_input = "E";
-    run.time_limit = 6s;
-    const test::ProcessResult result = test::run_quorvantelle(run);
+    const test::ProcessResult result = run_on_spooler(spooler.port(), "cups:laser", GetParam());
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
     expect_fatal_report(result, 68, "Device unavailable");
     EXPECT_GE(spooler.answered(), 1u) << "the spooler was never asked";
