@@ -14,6 +14,9 @@ sigset_t ending_set()
     ::sigemptyset(&set);
     for (int signal_number : kEndingSignals)
         ::sigaddset(&set, signal_number);
+    // Ctrl+C: in the menu only a note for the key wait, which can wait as
+    // well; with no menu (--status) its default action ends the program.
+    ::sigaddset(&set, SIGINT);
     return set;
 }
 

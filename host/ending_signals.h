@@ -15,7 +15,7 @@ namespace qv {
 // handler gives the terminal back and lets the signal go on.
 inline constexpr std::array kEndingSignals{SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
-// While one lives, the ending signals wait (the kernel keeps them pending;
+// While one lives, the ending signals and SIGINT wait (the kernel keeps them pending;
 // a second of the same kind adds nothing). Its end lets them through, and
 // one that came meanwhile then ends the program at once. The command's own
 // bounds (the printer's byte limit, the serial handshake time-outs) are

@@ -86,9 +86,10 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kOtherStatuses =
     "  71  a closed standard input or output could not be opened on /dev/null\n"
     "  72  --status: this port cannot read the printer's answers\n"
-    "  128+n  ended by signal n: 129 SIGHUP, 131 SIGQUIT, 138 SIGUSR1, 140 SIGUSR2,\n"
-    "      141 SIGPIPE, 142 SIGALRM, 143 SIGTERM; one that comes while a command\n"
-    "      is being sent ends the program once the command is through\n";
+    "  128+n  ended by signal n: 129 SIGHUP, 130 SIGINT (--status only),\n"
+    "      131 SIGQUIT, 138 SIGUSR1, 140 SIGUSR2, 141 SIGPIPE, 142 SIGALRM,\n"
+    "      143 SIGTERM; one that comes while a command is being sent ends the\n"
+    "      program once the command is through\n";
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "host/serial_device.h"
@@ -30,8 +31,10 @@ using namespace std::chrono_literals;
 // what it reaches is written on a pipe the parent reads.
 class Child {
 public:
+    // Without the session, the signals keep their default actions, as in
+    // a run without the menu.
     template <typename Body>
-    explicit Child(Body body)
+    explicit Child(Body body, bool with_session = true)
     {
         pid_ = ::fork();
         if (pid_ < 0)
@@ -42,8 +45,11 @@ public:
             ::setrlimit(RLIMIT_CORE, &no_core);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
-            TerminalSession session(terminal_.slave(), terminal_.slave());
-            session.change("<hide>", "<show>");
+            std::optional<TerminalSession> session;
+            if (with_session) {
+                session.emplace(terminal_.slave(), terminal_.slave());
+                session->change("<hide>", "<show>");
+            }
             body(report_.write_end());
             ::_exit(0);
         }
@@ -130,6 +136,34 @@ TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
     EXPECT_EQ(WTERMSIG(status), GetParam());
     EXPECT_EQ(child.reported(), "wrote;");
     EXPECT_EQ(child.terminal_output(), "<hide><show>");
+}
+
+// A run without the menu (--status) keeps SIGINT's default action: Ctrl+C
+// there waits for the job as the ending signals do.
+TEST(HeldSignal, InterruptWithoutTheMenuWaitsUntilLetGoThenEnds)
+{
+    test::Pipe go;
+    Child child(
+        [&](int out) {
+            go.close_write();
+            {
+                const EndingSignalsHeld held;
+                report(out, "held;");
+                char byte = 0;
+                [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
+                report(out, "sent;");
+            }
+            report(out, "went on");
+        },
+        false);
+    go.close_read();
+    ASSERT_EQ(child.wait_for_report(5), "held;");
+    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+    go.close_write();
+    const int status = child.status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(child.reported(), "sent;");
 }
 
 TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)

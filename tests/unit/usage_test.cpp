@@ -106,7 +106,7 @@ TEST(Usage, TextNamesTheOptionsVariablesAndEveryExitStatus)
                             "  68  Device unavailable\n", "  70  Permission denied\n"})
         EXPECT_NE(text.find(row), std::string::npos) << row;
     // An ending signal's status is 128 + its number.
-    for (const char* status : {"128+n", "129 SIGHUP", "131 SIGQUIT", "138 SIGUSR1", "140 SIGUSR2", "141 SIGPIPE",
+    for (const char* status : {"128+n", "129 SIGHUP", "130 SIGINT", "131 SIGQUIT", "138 SIGUSR1", "140 SIGUSR2", "141 SIGPIPE",
                                "142 SIGALRM", "143 SIGTERM", "71  "})
         EXPECT_NE(text.find(status), std::string::npos) << status;
     // It fits the terminal it is shown on.
