@@ -158,8 +158,10 @@ ListenEnd SerialPort::listen(const AnswerFeed& feed, std::chrono::milliseconds l
 {
     if (!line_)
         return ListenEnd::CannotRead;
-    // The answers' time starts when the job has left the line.
-    drain_queue();
+    // The answers' time starts when the job has left the line; a job that
+    // cannot leave it whole has failed to send.
+    if (!drain_queue())
+        device_timeout();
     const std::uint32_t start = clock_ticks(clock_);
     std::array<char, 128> buffer{};
     bool heard = false;
@@ -198,16 +200,17 @@ void SerialPort::close() noexcept
     queues_.reset();
 }
 
-void SerialPort::drain_queue() noexcept
+bool SerialPort::drain_queue() noexcept
 {
     // No end-of-file mark: what is queued drains, and nothing is added.
     QueueProgress progress(clock_, line_->output_waiting());
     while (!line_->drain(blocking_limit(progress.left()))) {
         if (!wait_for_lines(*line_, clock_, byte_watch(settings_)) || progress.stalled(line_->output_waiting())) {
             line_->drop_output();
-            break;
+            return false;
         }
     }
+    return true;
 }
 
 }  // namespace qv

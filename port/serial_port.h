@@ -146,6 +146,7 @@ public:
     // After the last write: lets the queue drain as closing does, then
     // feeds what the line receives until the feed has all, the limit has
     // passed since the queue drained, or the line says it cannot read.
+    // Throws FatalError "Device timeout" where the queue cannot drain.
     ListenEnd listen(const AnswerFeed& feed, std::chrono::milliseconds limit);
     // Drains the queue within the handshake limits, drops what is left when
     // one runs out, drops DTR and RTS and gives the line back. A drained
@@ -163,8 +164,8 @@ private:
 
     void write_byte(std::uint8_t byte);
     // Waits until the queue is empty within the handshake limits; what is
-    // still queued when one runs out is dropped.
-    void drain_queue() noexcept;
+    // still queued when one runs out is dropped (false).
+    bool drain_queue() noexcept;
     // How long one wait for room or for the queue may block.
     std::chrono::milliseconds blocking_limit(std::chrono::milliseconds stall_left);
 

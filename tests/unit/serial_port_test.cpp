@@ -306,6 +306,25 @@ TEST(SerialAnswers, LineWhoseReadsAreRefusedCannotRead)
     EXPECT_EQ(device.sent, "@PJL INFO ID");
 }
 
+// A job that cannot leave the line whole has not been sent: no wait for
+// answers to it, and no "sent" reported for it.
+TEST(SerialAnswers, JobThatCannotLeaveTheLineIsADeviceTimeout)
+{
+    SimDevice device;
+    device.cts_drops_after_sent = 3;
+    device.answers = std::string("@PJL");
+    const auto port = open_sim_port(device);
+    port->write_text("@PJL INFO ID");
+    bool fed = false;
+    expect_port_failure(fatal_error_from([&] { port->listen([&](std::string_view) { return fed = true; }, kAnswerLimit); }),
+                        ErrorCode::DeviceTimeout);
+    EXPECT_FALSE(fed);
+    EXPECT_EQ(device.sent, "@PJ");
+    EXPECT_TRUE(device.output_dropped_at);
+    port->close();
+    EXPECT_EQ(device.released, 1);
+}
+
 struct ElapsedCase {
     std::uint32_t start;
     std::uint32_t now;
