@@ -135,13 +135,17 @@ void TcpListener::serve()
         if (entries[1].revents) {
             const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0 && behaviour_ == Behaviour::Resets) {
+                // Counted before the reset: the program may end on it and
+                // the test ask at once.
+                {
+                    const std::lock_guard lock(mutex_);
+                    ++accepted_;
+                    changed_.notify_all();
+                }
                 // Lingering for no time makes close send a reset.
                 const linger abort{1, 0};
                 ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
                 ::close(fd);
-                const std::lock_guard lock(mutex_);
-                ++accepted_;
-                changed_.notify_all();
             } else if (fd >= 0) {
                 open.push_back({fd, {}});
                 const std::lock_guard lock(mutex_);

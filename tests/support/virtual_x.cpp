@@ -125,13 +125,16 @@ bool installed(const std::string& program)
 VirtualX::VirtualX()
 {
     // Xvfb picks a free display itself and writes its number when ready.
+    // Without -noreset it resets whenever its last client leaves: the
+    // window searches while the emulator starts are such clients, and an
+    // emulator that connects during the reset cannot open the display.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         host_failed("pipe2");
     const int child_end = ::fcntl(fds[1], F_DUPFD, 10);  // not close-on-exec
     ::close(fds[1]);
     const std::vector<std::string> command{"Xvfb",        "-displayfd", "3",  "-screen", "0",
-                                           "1024x768x24", "-nolisten",  "tcp"};
+                                           "1024x768x24", "-nolisten",  "tcp", "-noreset"};
     server_.emplace(command, std::vector<std::pair<std::string, std::string>>{}, child_end);
     ::close(child_end);
     std::string number;
