@@ -3,10 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "base/fatal_error.h"
 #include "host/cups_library.h"
@@ -33,10 +31,9 @@ struct FileDescriptor {
 }  // namespace
 
 PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limits, WaitClock& clock)
-    : limits_(limits), clock_(clock)
 {
     const PipeSignalHeld pipe_signal;
-    spooler_ = std::make_unique<SpoolerConnection>(limits_, clock_);
+    spooler_ = std::make_unique<SpoolerConnection>(limits, clock);
     queue_name_ = ready_queue(queue);
 }
 

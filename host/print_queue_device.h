@@ -45,8 +45,6 @@ private:
     std::unique_ptr<SpoolerConnection> spooler_;
     std::string queue_name_;
     std::string job_bytes_;
-    NetworkLimits limits_;
-    WaitClock& clock_;
 };
 
 }  // namespace qv

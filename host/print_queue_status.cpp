@@ -1,6 +1,5 @@
 #include "host/print_queue_status.h"
 
-
 #include <algorithm>
 #include <array>
 

@@ -12,17 +12,14 @@ namespace {
 
 std::string shown(std::string_view text) { return escaped_printer_text(text, kMaxPjlValue); }
 
-std::string shown(const PjlValue& value)
-{
-    return value.state == PjlValue::State::Known && !value.text.empty() ? shown(value.text) : "unknown";
-}
+bool known(const PjlValue& value) { return value.state == PjlValue::State::Known && !value.text.empty(); }
+
+std::string shown(const PjlValue& value) { return known(value) ? shown(value.text) : "unknown"; }
 
 std::string line(std::string_view label, std::string_view value)
 {
     return std::string(label) + ": " + std::string(value) + "\n";
 }
-
-bool known(const PjlValue& value) { return value.state == PjlValue::State::Known && !value.text.empty(); }
 
 // "00 READY (code 10001, online)": the display text, then what is known of
 // the code and the on-line state.
