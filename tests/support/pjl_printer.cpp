@@ -51,7 +51,7 @@ void signal_stop(int write_end)
 }
 
 // Talks on fd until the other side ends or stop_fd becomes readable: what
-// comes in goes to the model (and to on_received, under the lock), what
+// comes in goes to the model, then to on_received (under the lock), what
 // the model says goes out without ever blocking the loop.
 void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
               const std::function<void(std::string_view)>& on_received)
@@ -80,8 +80,8 @@ void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
             if (got > 0) {
                 const std::string_view bytes(chunk, static_cast<std::size_t>(got));
                 const std::lock_guard lock(mutex);
-                on_received(bytes);
                 pending += model.take(bytes);
+                on_received(bytes);
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 return;
             }
@@ -239,7 +239,14 @@ void PjlNetworkPrinter::serve()
         std::string bytes;
         std::mutex model_mutex;
         const bool stopped = [&] {
-            converse(fd, stop_read_, model, model_mutex, [&](std::string_view got) { bytes += got; });
+            // Each DEFAULT is kept as the printer takes it, before it can
+            // answer the DINQUIRE after it: the program may say "saved" and
+            // the test look while the connection is still open.
+            converse(fd, stop_read_, model, model_mutex, [&](std::string_view got) {
+                bytes += got;
+                const std::lock_guard lock(mutex_);
+                defaults_ = model.defaults();
+            });
             pollfd stop{stop_read_, POLLIN, 0};
             return ::poll(&stop, 1, 0) > 0;
         }();
