@@ -2,13 +2,17 @@
 
 namespace qv {
 
+std::string fatal_report_text(const FatalError& error)
+{
+    const std::string report = fatal_error_report(error);
+    return error.advice().empty() ? report : "\r\n" + error.advice() + report;
+}
+
 int report_fatal_error(const FatalError& error, Console& console, ReportOutput& output)
 {
     // The report starts where the screen's cursor stands.
     console.flush();
-    if (!error.advice().empty())
-        output.write_standard_output("\r\n" + error.advice());
-    output.write_standard_output(fatal_error_report(error));
+    output.write_standard_output(fatal_report_text(error));
     if (output.at_console()) {
         output.write_standard_output("\r\nHit any key to return to system");
         output.pause_before_key_wait();

@@ -2,11 +2,17 @@
 // when the user is at the console.
 #pragma once
 
+#include <string>
+
 #include "base/fatal_error.h"
 #include "port/report_output.h"
 #include "screen/console.h"
 
 namespace qv {
+
+// The report line, after the advice on a line of its own where there is
+// some.
+std::string fatal_report_text(const FatalError& error);
 
 // Writes the report and waits for a key when at the console; returns the
 // exit status. Open ports are already closed when it is called.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "main/fatal_report.h"
 #include "main/printer_text.h"
 #include "pcl/pjl_job.h"
 #include "base/fatal_error.h"
@@ -140,7 +141,7 @@ StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_
     try {
         return ask_printer_status(ports, port, token);
     } catch (const FatalError& error) {
-        return {fatal_error_report(error), exit_status_for(error)};
+        return {fatal_report_text(error), exit_status_for(error)};
     }
 }
 

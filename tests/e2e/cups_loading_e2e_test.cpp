@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/expected_commands.h"
 #include "support/printer_reads.h"
@@ -74,17 +75,24 @@ std::optional<std::string> cups_library_path()
     return std::nullopt;
 }
 
-TEST(CupsLoading, WithoutTheLibraryACupsDestinationIsDeviceUnavailableAndSaysWhatToInstall)
+// In the menu and in the status report alike.
+class WithoutTheLibrary : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(WithoutTheLibrary, ACupsDestinationIsDeviceUnavailableAndSaysWhatToInstall)
 {
     test::ProcessRun run;
     run.environment = test::with_safe_ports({{"QUORVANTELLE_LPT1", "cups:"}});
     run.standard_input = "A\033";
+    run.arguments = GetParam();
     test::ProcessResult result;
     if (const auto library = cups_library_path()) {
         // The library hidden in a mount namespace of the program's own:
         // /dev/null over it, which the loader refuses as it would a missing one.
-        run.arguments = {"-m", "sh", "-c", "mount --bind /dev/null \"$0\" 2>/dev/null || exit 77; exec \"$@\"",
-                         *library, QUORVANTELLE_BINARY};
+        std::vector<std::string> arguments = {"-m", "sh", "-c",
+                                              "mount --bind /dev/null \"$0\" 2>/dev/null || exit 77; exec \"$@\"",
+                                              *library, QUORVANTELLE_BINARY};
+        arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
+        run.arguments = arguments;
         result = test::run_process("/usr/bin/unshare", run);
         if (result.exit_status == 77 || (result.exit_status != 68 && result.standard_output.empty()))
             GTEST_SKIP() << "no mount namespace to hide libcups in (needs root): " << result.standard_error;
@@ -96,6 +104,10 @@ TEST(CupsLoading, WithoutTheLibraryACupsDestinationIsDeviceUnavailableAndSaysWha
                                " (sudo apt install libcups2)\r\nDevice unavailable in module";
     EXPECT_NE(result.standard_output.find(advice), std::string::npos) << test::visible(result.standard_output);
 }
+
+INSTANTIATE_TEST_SUITE_P(CupsLoading, WithoutTheLibrary,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--status"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Menu" : "Status"); });
 
 }  // namespace
 }  // namespace qv

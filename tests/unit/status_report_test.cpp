@@ -26,6 +26,7 @@ struct Script {
     ListenEnd end_without_all = ListenEnd::Silent;
     std::optional<std::string> device_id;
     std::optional<ErrorCode> open_fails;
+    std::string open_advice;
     std::optional<QueueStatus> queue;
 };
 
@@ -47,7 +48,7 @@ public:
     {
         opened = port;
         if (script_.open_fails)
-            port_failed(*script_.open_fails);
+            port_failed(*script_.open_fails, script_.open_advice);
         return std::make_unique<Port>(*this);
     }
 
@@ -147,6 +148,17 @@ TEST(StatusReport, PortThatCannotBeOpenedIsItsFailure)
     const StatusOutcome outcome = status_of(script);
     EXPECT_EQ(outcome.exit_status, 68);
     EXPECT_EQ(visible(outcome.report), visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+}
+
+TEST(StatusReport, FailureWithAdviceSaysWhatToDoFirst)
+{
+    Script script;
+    script.open_fails = ErrorCode::DeviceUnavailable;
+    script.open_advice = "cups: needs the CUPS library";
+    const StatusOutcome outcome = status_of(script);
+    EXPECT_EQ(outcome.exit_status, 68);
+    EXPECT_EQ(visible(outcome.report),
+              visible("\r\ncups: needs the CUPS library\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
 }
 
 TEST(StatusReport, QueueReportsTheSpoolersViewEscaped)
