@@ -24,6 +24,20 @@ namespace {
 // program cannot run safely (EX_OSERR).
 constexpr int kNoStandardStreams = 71;
 
+// The report or text could not be written to the standard output (a full
+// disk, a closed pipe's reader gone with SIGPIPE ignored): EX_IOERR.
+constexpr int kOutputNotWritten = 74;
+
+// Writes the text to the standard output and makes sure it got there;
+// otherwise says so on the standard error.
+bool write_standard_output(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return true;
+    std::perror("quorvantelle: the standard output");
+    return false;
+}
+
 // Each PJL job's own: the time and a random number.
 std::string new_echo_token()
 {
@@ -40,8 +54,7 @@ int main(int argc, char* argv[])
     // Answered before the terminal is touched, and nothing else is done.
     if (const qv::InfoRequest request = qv::info_request(argc, argv); request != qv::InfoRequest::None) {
         const std::string text = request == qv::InfoRequest::Help ? qv::usage_text() : qv::version_text();
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
+        return write_standard_output(text) ? 0 : kOutputNotWritten;
     }
     const qv::RunMode mode = qv::run_mode(argc, argv);
     // The status report is plain lines on the standard output: the
@@ -51,7 +64,8 @@ int main(int argc, char* argv[])
         qv::read_startup_options(qv::command_line_text(argc, argv), settings);
         qv::HostAnsweringPorts ports;
         const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, new_echo_token());
-        std::fwrite(outcome.report.data(), 1, outcome.report.size(), stdout);
+        if (!write_standard_output(outcome.report))
+            return kOutputNotWritten;
         return outcome.exit_status;
     }
     const auto host = qv::HostConsole::open();

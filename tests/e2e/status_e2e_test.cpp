@@ -141,6 +141,24 @@ TEST(DeviceStatusBounds, DeviceThatGivesNothingBackCannotReadAndOneMissingIsUnav
               visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
 }
 
+// A report that cannot reach the standard output (a full disk) is not a
+// success: the standard error says so and the status is 74.
+TEST(StatusOutput, ThatCannotBeWrittenIsStatus74)
+{
+    test::PjlNetworkPrinter printer(PjlBehaviour::Answers);
+    for (const std::string argument : {"--status", "--help", "--version"}) {
+        SCOPED_TRACE(argument);
+        test::ProcessRun run;
+        run.arguments = {argument};
+        run.environment = {{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+        run.standard_output_path = "/dev/full";
+        const test::ProcessResult result = test::run_quorvantelle(run);
+        EXPECT_EQ(result.exit_status, 74);
+        EXPECT_EQ(result.standard_error, "quorvantelle: the standard output: No space left on device\n");
+    }
+    EXPECT_EQ(printer.jobs(1, 2s).size(), 1u) << "--status asked the printer";
+}
+
 TEST(DeviceStatusBounds, OnATerminalItPaintsNothingAndLeavesTheModesAlone)
 {
     test::PjlNetworkPrinter printer(PjlBehaviour::Answers);
