@@ -35,6 +35,7 @@ struct CupsLibrary {
     decltype(&::httpConnect2) httpConnect2;
     decltype(&::httpClose) httpClose;
     decltype(&::httpSetTimeout) httpSetTimeout;
+    decltype(&::httpGetFd) httpGetFd;
     decltype(&::httpAssembleURIf) httpAssembleURIf;
     decltype(&::ippPort) ippPort;
     decltype(&::ippNewRequest) ippNewRequest;

@@ -1,7 +1,13 @@
 #include "host/spooler_connection.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "base/fatal_error.h"
 #include "host/cups_library.h"
@@ -28,6 +34,64 @@ int keep_waiting(http_t*, void* data)
         return 1;
     answer.timed_out = true;
     return 0;
+}
+
+// Cuts the connection off, from a thread of its own, once an answer's
+// deadline has passed: libcups asks keep_waiting only while nothing
+// arrives, so an answer that keeps coming a byte at a time would hold it
+// for ever. It cuts again while libcups goes on (a reconnect takes the
+// same descriptor number).
+class AnswerCutOff {
+public:
+    AnswerCutOff(WaitClock::TimePoint deadline, int fd) : thread_([this, deadline, fd] { watch(deadline, fd); }) {}
+    ~AnswerCutOff() { stop(); }
+    AnswerCutOff(const AnswerCutOff&) = delete;
+    AnswerCutOff& operator=(const AnswerCutOff&) = delete;
+
+    // Ends the watch; true when it had to cut.
+    bool stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        answered_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return cut_;
+    }
+
+private:
+    void watch(WaitClock::TimePoint deadline, int fd)
+    {
+        std::unique_lock lock(mutex_);
+        // keep_waiting ends a silent wait by this time: the cut is for an
+        // answer that is still coming.
+        if (answered_.wait_until(lock, deadline + kAnswerCheck, [this] { return done_; }))
+            return;
+        do {
+            cut_ = true;
+            ::shutdown(fd, SHUT_RDWR);
+        } while (!answered_.wait_for(lock, kAnswerCheck, [this] { return done_; }));
+    }
+
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    bool done_ = false;
+    std::atomic<bool> cut_{false};
+    std::thread thread_;  // last: started once the rest is there
+};
+
+// What call gives back, its answer held to the transfer limit as a whole.
+template <typename Call>
+auto within_answer_limit(SpoolerAnswerWait& answer, http_t* http, const Call& call)
+{
+    answer.start();
+    AnswerCutOff cut_off(answer.deadline, cups_library().httpGetFd(http));
+    auto result = call();
+    if (cut_off.stop())
+        answer.timed_out = true;
+    return result;
 }
 
 // The spooler's addresses, or "Device unavailable" when it has none. A
@@ -100,9 +164,10 @@ SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clo
 ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, int file) const
 {
     const CupsLibrary& cups = cups_library();
-    answer_.start();
-    return file >= 0 ? cups.cupsDoIORequest(http_, request, resource.c_str(), file, -1)
-                     : cups.cupsDoRequest(http_, request, resource.c_str());
+    return within_answer_limit(answer_, http_, [&] {
+        return file >= 0 ? cups.cupsDoIORequest(http_, request, resource.c_str(), file, -1)
+                         : cups.cupsDoRequest(http_, request, resource.c_str());
+    });
 }
 
 void SpoolerConnection::expect_answer(const std::string& name) const
@@ -150,9 +215,10 @@ cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
     // libcups is asked only once the spooler has answered and, for a named
     // queue, said it has it.
     expect_answer(name);
-    answer_.start();
-    cups_dest_t* dest = cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
-                                           instance.empty() ? nullptr : instance.c_str());
+    cups_dest_t* dest = within_answer_limit(answer_, http_, [&] {
+        return cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
+                                     instance.empty() ? nullptr : instance.c_str());
+    });
     if (!dest)
         port_failed(last_failure());
     return dest;

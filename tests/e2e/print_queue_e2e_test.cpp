@@ -187,20 +187,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 
-// A spooler that answers each request on the first connection it takes
-// with "not found" (client-error-not-found, as a scheduler answers for a
-// queue it does not have) and takes every later connection without ever
-// answering: a slow look elsewhere for the queue would wait on those.
-class SpoolerWithoutTheQueue {
+// A spooler of the test's own on the loopback interface. It answers each
+// request on the first connection it takes, and takes every later one
+// without ever answering: a slow look elsewhere for the queue would wait on
+// those.
+enum class SpoolerAnswer {
+    // "Not found" (client-error-not-found), as a scheduler answers for a
+    // queue it does not have.
+    NotFound,
+    // An answer that begins and then comes a byte every 100 ms, for ever:
+    // never idle long enough for a time-out that waits for silence.
+    Trickles,
+};
+
+class ScriptedSpooler {
 public:
-    SpoolerWithoutTheQueue()
+    explicit ScriptedSpooler(SpoolerAnswer answer) : answer_(answer)
     {
         listen_fd_ = test::bound_socket(AF_INET, port_);
         if (::listen(listen_fd_, 16) != 0)
             test::host_failed("listen");
         server_ = std::thread([this] { serve(); });
     }
-    ~SpoolerWithoutTheQueue()
+    ~ScriptedSpooler()
     {
         stop_ = true;
         server_.join();
@@ -263,8 +272,12 @@ private:
                 if (!read_more(fd, bytes))
                     return;
             bytes.erase(0, length);
-            send_all(fd, not_found_response());
             ++answered_;
+            if (answer_ == SpoolerAnswer::Trickles) {
+                trickle(fd);
+                return;
+            }
+            send_all(fd, response(not_found_ipp()));
         }
     }
 
@@ -296,17 +309,33 @@ private:
         return std::string(1, tag) + two(name.size()) + name + two(value.size()) + value;
     }
 
-    static std::string not_found_response()
+    static std::string response(const std::string& ipp, std::size_t length = 0)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+               std::to_string(length ? length : ipp.size()) + "\r\n\r\n" + ipp;
+    }
+
+    static std::string not_found_ipp()
     {
         // IPP 2.0, status 0x0406, request 1, the operation attributes every
         // answer carries, end of attributes.
-        const std::string ipp = std::string("\x02\x00\x04\x06\x00\x00\x00\x01\x01", 9) +
-                                attribute('\x47', "attributes-charset", "utf-8") +
-                                attribute('\x48', "attributes-natural-language", "en") + "\x03";
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-               std::to_string(ipp.size()) + "\r\n\r\n" + ipp;
+        return std::string("\x02\x00\x04\x06\x00\x00\x00\x01\x01", 9) +
+               attribute('\x47', "attributes-charset", "utf-8") +
+               attribute('\x48', "attributes-natural-language", "en") + "\x03";
     }
 
+    // A successful answer whose first attribute has a name of 32000 bytes,
+    // sent a byte at a time.
+    void trickle(int fd)
+    {
+        send_all(fd, response(std::string("\x02\x00\x00\x00\x00\x00\x00\x01\x01\x47\x7d\x00", 12), 100'000));
+        while (!stop_) {
+            send_all(fd, "a");
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    SpoolerAnswer answer_;
     int listen_fd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
@@ -322,12 +351,28 @@ class QueueTheSpoolerDoesNotHave : public ::testing::TestWithParam<std::vector<s
 
 TEST_P(QueueTheSpoolerDoesNotHave, IsUnavailableWithinTheLimit)
 {
-    SpoolerWithoutTheQueue spooler;
+    ScriptedSpooler spooler(SpoolerAnswer::NotFound);
     const test::ProcessResult result = run_on_spooler(spooler.port(), "cups:laser", GetParam());
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
     expect_fatal_report(result, 68, "Device unavailable");
     EXPECT_GE(spooler.answered(), 1u) << "the spooler was never asked";
 }
+
+// An answer that keeps coming, slowly, ends at the limit all the same.
+class SpoolerThatTrickles : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(SpoolerThatTrickles, IsATimeoutWithinTheLimit)
+{
+    ScriptedSpooler spooler(SpoolerAnswer::Trickles);
+    const test::ProcessResult result = run_on_spooler(spooler.port(), "cups:laser", GetParam());
+    ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
+    expect_fatal_report(result, 24, "Device timeout");
+    EXPECT_GE(spooler.answered(), 1u) << "the spooler was never asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spooler, SpoolerThatTrickles,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--status"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Menu" : "Status"); });
 
 INSTANTIATE_TEST_SUITE_P(Spooler, QueueTheSpoolerDoesNotHave,
                          ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--status"}),
