@@ -37,6 +37,18 @@ bool take_back_pipe_signals()
     return from_outside;
 }
 
+// The end of a hold: the mask as it was before, once the program's own
+// SIGPIPE is taken back; one from outside then goes on.
+void let_go(const sigset_t& saved)
+{
+    // An outer hold takes care of its own.
+    const bool outermost = !::sigismember(&saved, SIGPIPE);
+    const bool pipe_from_outside = outermost && take_back_pipe_signals();
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (pipe_from_outside)
+        ::raise(SIGPIPE);
+}
+
 }  // namespace
 
 EndingSignalsHeld::EndingSignalsHeld()
@@ -45,14 +57,16 @@ EndingSignalsHeld::EndingSignalsHeld()
     ::pthread_sigmask(SIG_BLOCK, &ending, &saved_);
 }
 
-EndingSignalsHeld::~EndingSignalsHeld()
+EndingSignalsHeld::~EndingSignalsHeld() { let_go(saved_); }
+
+PipeSignalHeld::PipeSignalHeld()
 {
-    // An outer hold takes care of its own.
-    const bool outermost = !::sigismember(&saved_, SIGPIPE);
-    const bool pipe_from_outside = outermost && take_back_pipe_signals();
-    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-    if (pipe_from_outside)
-        ::raise(SIGPIPE);
+    sigset_t pipe;
+    ::sigemptyset(&pipe);
+    ::sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &saved_);
 }
+
+PipeSignalHeld::~PipeSignalHeld() { let_go(saved_); }
 
 }  // namespace qv

@@ -33,6 +33,20 @@ private:
     sigset_t saved_{};
 };
 
+// While one lives, SIGPIPE alone waits: libcups writes to the spooler
+// with plain send(2), and its broken connection must not end the program.
+// The same taking back of the program's own SIGPIPE at its end.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld();
+    ~PipeSignalHeld();
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t saved_{};
+};
+
 // A port with the ending signals held off from before it opens until it
 // is closed and given back: a command goes out whole or fails within its
 // own limits, and only then may a signal end the program.

@@ -5,6 +5,7 @@
 
 #include "base/fatal_error.h"
 #include "host/cups_library.h"
+#include "host/ending_signals.h"
 #include "host/host_clock.h"
 #include "host/spooler_connection.h"
 

@@ -119,23 +119,6 @@ http_addrlist_t* spooler_addresses(const std::string& server, const std::string&
 
 }  // namespace
 
-PipeSignalHeld::PipeSignalHeld()
-{
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-}
-
-PipeSignalHeld::~PipeSignalHeld()
-{
-    if (!sigismember(&saved_, SIGPIPE)) {
-        const timespec now{0, 0};
-        while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
-        }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-}
-
 SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clock)
 {
     const CupsLibrary& cups = cups_library();

@@ -3,8 +3,6 @@
 // every wait bounded; never a password asked for, typed, shown or kept.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
 
 #include "base/error_code.h"
@@ -13,21 +11,6 @@
 #include "port/wait_clock.h"
 
 namespace qv {
-
-// libcups writes to the spooler with plain send(2), and SIGPIPE would end
-// the program; while it talks, the signal is held off, and one raised
-// meanwhile is taken back before it is let through.
-class PipeSignalHeld {
-public:
-    PipeSignalHeld();
-    ~PipeSignalHeld();
-    PipeSignalHeld(const PipeSignalHeld&) = delete;
-    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
-
-private:
-    sigset_t pipe_{};
-    sigset_t saved_{};
-};
 
 // The deadline of the spooler's answer being waited for, which libcups's
 // time-out callback holds it to.

@@ -166,6 +166,37 @@ TEST(HeldSignal, InterruptWithoutTheMenuWaitsUntilLetGoThenEnds)
     EXPECT_EQ(child.reported(), "sent;");
 }
 
+// The spooler's talk holds SIGPIPE alone: its own broken connection is
+// taken back, one sent from outside still ends the program.
+TEST(HeldSignal, PipeSignalFromOutsideAfterTheSpoolersTalkStillEnds)
+{
+    test::Pipe go;
+    test::Pipe broken;
+    broken.close_read();
+    Child child(
+        [&](int out) {
+            go.close_write();
+            {
+                const PipeSignalHeld held;
+                report(out, "held;");
+                char byte = 0;
+                [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
+                [[maybe_unused]] const auto written = ::write(broken.write_end(), "x", 1);
+                report(out, "wrote;");
+            }
+            report(out, "went on");
+        },
+        false);
+    go.close_read();
+    ASSERT_EQ(child.wait_for_report(5), "held;");
+    ASSERT_EQ(::kill(child.pid(), SIGPIPE), 0);
+    go.close_write();
+    const int status = child.status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(child.reported(), "wrote;");
+}
+
 TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)
 {
     test::Pipe broken;
