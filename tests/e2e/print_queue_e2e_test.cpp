@@ -344,39 +344,40 @@ private:
     std::thread server_;
 };
 
-// Where the spooler says it has no such queue, that is the answer: no
-// further look on connections of libcups's own, with its own minute-long
-// waits, holds the program past its limit.
-class QueueTheSpoolerDoesNotHave : public ::testing::TestWithParam<std::vector<std::string>> {};
+// Whatever the spooler answers, every wait ends by the program's limit.
+// Where it says it has no such queue, that is the answer: no further look
+// on connections of libcups's own, with its own minute-long waits. An
+// answer that keeps coming, slowly, ends at the limit all the same.
+struct ScriptedSpoolerCase {
+    const char* name;
+    SpoolerAnswer answer;
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+};
 
-TEST_P(QueueTheSpoolerDoesNotHave, IsUnavailableWithinTheLimit)
+std::ostream& operator<<(std::ostream& out, const ScriptedSpoolerCase& c) { return out << c.name; }
+
+class SpoolerAnswers : public ::testing::TestWithParam<ScriptedSpoolerCase> {};
+
+TEST_P(SpoolerAnswers, EndWithinTheLimit)
 {
-    ScriptedSpooler spooler(SpoolerAnswer::NotFound);
-    const test::ProcessResult result = run_on_spooler(spooler.port(), "cups:laser", GetParam());
+    ScriptedSpooler spooler(GetParam().answer);
+    const test::ProcessResult result = run_on_spooler(spooler.port(), "cups:laser", GetParam().arguments);
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
-    expect_fatal_report(result, 68, "Device unavailable");
+    expect_fatal_report(result, GetParam().status, GetParam().message);
     EXPECT_GE(spooler.answered(), 1u) << "the spooler was never asked";
 }
 
-// An answer that keeps coming, slowly, ends at the limit all the same.
-class SpoolerThatTrickles : public ::testing::TestWithParam<std::vector<std::string>> {};
-
-TEST_P(SpoolerThatTrickles, IsATimeoutWithinTheLimit)
-{
-    ScriptedSpooler spooler(SpoolerAnswer::Trickles);
-    const test::ProcessResult result = run_on_spooler(spooler.port(), "cups:laser", GetParam());
-    ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
-    expect_fatal_report(result, 24, "Device timeout");
-    EXPECT_GE(spooler.answered(), 1u) << "the spooler was never asked";
-}
-
-INSTANTIATE_TEST_SUITE_P(Spooler, SpoolerThatTrickles,
-                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--status"}),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Menu" : "Status"); });
-
-INSTANTIATE_TEST_SUITE_P(Spooler, QueueTheSpoolerDoesNotHave,
-                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--status"}),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Menu" : "Status"); });
+INSTANTIATE_TEST_SUITE_P(
+    Spooler, SpoolerAnswers,
+    ::testing::Values(ScriptedSpoolerCase{"NoSuchQueue", SpoolerAnswer::NotFound, {}, 68, "Device unavailable"},
+                      ScriptedSpoolerCase{"NoSuchQueueForTheStatus", SpoolerAnswer::NotFound, {"--status"}, 68,
+                                          "Device unavailable"},
+                      ScriptedSpoolerCase{"Trickles", SpoolerAnswer::Trickles, {}, 24, "Device timeout"},
+                      ScriptedSpoolerCase{"TricklesForTheStatus", SpoolerAnswer::Trickles, {"--status"}, 24,
+                                          "Device timeout"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -101,74 +101,19 @@ private:
 
 void report(int fd, const char* text) { [[maybe_unused]] const auto written = ::write(fd, text, std::strlen(text)); }
 
-class HeldSignal : public ::testing::TestWithParam<int> {};
+// How a child ended that held the signals (Hold) while it waited for the
+// go, wrote to a broken pipe of its own and then said so; the signal was
+// sent twice meanwhile, as an impatient sender does, and the second adds
+// nothing. The child's own broken pipe does not hide a SIGPIPE that came
+// from outside.
+struct HeldEnd {
+    int status = 0;
+    std::string reported;
+    std::string terminal;
+};
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeldSignal, ::testing::ValuesIn(kEndingSignals),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
-
-// Sent twice from outside, as an impatient sender does: the second adds
-// nothing. The child's own broken pipe meanwhile does not hide a SIGPIPE
-// that came from outside.
-TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
-{
-    test::Pipe go;
-    test::Pipe broken;
-    broken.close_read();
-    Child child([&](int out) {
-        go.close_write();
-        {
-            const EndingSignalsHeld held;
-            report(out, "held;");
-            char byte = 0;
-            [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
-            [[maybe_unused]] const auto written = ::write(broken.write_end(), "x", 1);
-            report(out, "wrote;");
-        }
-        report(out, "went on");
-    });
-    go.close_read();
-    ASSERT_EQ(child.wait_for_report(5), "held;");
-    ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
-    ASSERT_EQ(::kill(child.pid(), GetParam()), 0);
-    go.close_write();
-    const int status = child.status();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), GetParam());
-    EXPECT_EQ(child.reported(), "wrote;");
-    EXPECT_EQ(child.terminal_output(), "<hide><show>");
-}
-
-// A run without the menu (--status) keeps SIGINT's default action: Ctrl+C
-// there waits for the job as the ending signals do.
-TEST(HeldSignal, InterruptWithoutTheMenuWaitsUntilLetGoThenEnds)
-{
-    test::Pipe go;
-    Child child(
-        [&](int out) {
-            go.close_write();
-            {
-                const EndingSignalsHeld held;
-                report(out, "held;");
-                char byte = 0;
-                [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
-                report(out, "sent;");
-            }
-            report(out, "went on");
-        },
-        false);
-    go.close_read();
-    ASSERT_EQ(child.wait_for_report(5), "held;");
-    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
-    go.close_write();
-    const int status = child.status();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_EQ(child.reported(), "sent;");
-}
-
-// The spooler's talk holds SIGPIPE alone: its own broken connection is
-// taken back, one sent from outside still ends the program.
-TEST(HeldSignal, PipeSignalFromOutsideAfterTheSpoolersTalkStillEnds)
+template <typename Hold>
+HeldEnd end_of_a_hold(int signal_number, bool with_session)
 {
     test::Pipe go;
     test::Pipe broken;
@@ -177,7 +122,7 @@ TEST(HeldSignal, PipeSignalFromOutsideAfterTheSpoolersTalkStillEnds)
         [&](int out) {
             go.close_write();
             {
-                const PipeSignalHeld held;
+                const Hold held;
                 report(out, "held;");
                 char byte = 0;
                 [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
@@ -186,15 +131,51 @@ TEST(HeldSignal, PipeSignalFromOutsideAfterTheSpoolersTalkStillEnds)
             }
             report(out, "went on");
         },
-        false);
+        with_session);
     go.close_read();
-    ASSERT_EQ(child.wait_for_report(5), "held;");
-    ASSERT_EQ(::kill(child.pid(), SIGPIPE), 0);
+    HeldEnd end;
+    if (child.wait_for_report(5) != "held;")
+        return end;
+    ::kill(child.pid(), signal_number);
+    ::kill(child.pid(), signal_number);
     go.close_write();
-    const int status = child.status();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
-    EXPECT_EQ(child.reported(), "wrote;");
+    end.status = child.status();
+    end.reported = child.reported();
+    end.terminal = child.terminal_output();
+    return end;
+}
+
+void expect_ended_by(const HeldEnd& end, int signal_number)
+{
+    ASSERT_TRUE(WIFSIGNALED(end.status)) << "exit status " << WEXITSTATUS(end.status);
+    EXPECT_EQ(WTERMSIG(end.status), signal_number);
+    EXPECT_EQ(end.reported, "wrote;");
+}
+
+class HeldSignal : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeldSignal, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
+{
+    const HeldEnd end = end_of_a_hold<EndingSignalsHeld>(GetParam(), true);
+    expect_ended_by(end, GetParam());
+    EXPECT_EQ(end.terminal, "<hide><show>");
+}
+
+// A run without the menu (--status) keeps SIGINT's default action: Ctrl+C
+// there waits for the job as the ending signals do.
+TEST(HeldSignal, InterruptWithoutTheMenuWaitsUntilLetGoThenEnds)
+{
+    expect_ended_by(end_of_a_hold<EndingSignalsHeld>(SIGINT, false), SIGINT);
+}
+
+// The spooler's talk holds SIGPIPE alone: its own broken connection is
+// taken back, one sent from outside still ends the program.
+TEST(HeldSignal, PipeSignalFromOutsideAfterTheSpoolersTalkStillEnds)
+{
+    expect_ended_by(end_of_a_hold<PipeSignalHeld>(SIGPIPE, false), SIGPIPE);
 }
 
 TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)
