@@ -20,6 +20,7 @@
 
 #include "support/expected_commands.h"
 #include "support/printer_reads.h"
+#include "support/process.h"
 #include "support/pty_device.h"
 #include "support/safe_ports.h"
 #include "support/virtual_x.h"
@@ -149,6 +150,21 @@ class EmulatorKeys : public ::testing::TestWithParam<Case> {};
 INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorKeys, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The tmux server outlives the emulator's window (it keeps the pane where
+// the terminal's keys are recorded): it is ended with the case.
+struct EndsTmuxServer {
+    std::string socket;
+    ~EndsTmuxServer()
+    {
+        if (socket.empty())
+            return;
+        test::ProcessRun end;
+        end.arguments = {"-S", socket, "kill-server"};
+        end.time_limit = 5s;
+        test::run_process("/usr/bin/tmux", end);
+    }
+};
+
 TEST_P(EmulatorKeys, ReachTheirPcKeyCodes)
 {
     const Case& c = GetParam();
@@ -161,6 +177,7 @@ TEST_P(EmulatorKeys, ReachTheirPcKeyCodes)
     const test::VirtualX x;
     test::PtyDevice printer;
     const test::TempDirectory tmux_home("quorvantelle-emulator-tmux");
+    const EndsTmuxServer tmux_server{c.in_tmux ? tmux_home.path() + "/socket" : ""};
     std::vector<std::string> command;
     if (c.in_tmux)
         command = {"tmux", "-S", tmux_home.path() + "/socket", "-f", "/dev/null", "new-session"};
