@@ -7,7 +7,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/cups_scheduler.h"
@@ -183,8 +182,10 @@ TEST(DefaultsBytes, DeviceThatCannotAnswerIsSentAndTheMenuIsUnchangedWithout)
     test::PjlPtyPrinter printer(PjlBehaviour::Answers);
     const test::ProcessResult menu = run_defaults({{"QUORVANTELLE_LPT1", printer.slave_path()}}, "E\x1B", {});
     EXPECT_EQ(menu.exit_status, 0);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(visible(printer.received()), visible("\x1B&l0O\r\n"));
+    const std::string portrait = "\x1B&l0O\r\n";
+    // Its bytes within a generous bound, then a moment for any byte more.
+    printer.received_at_least(portrait.size(), 5s);
+    EXPECT_EQ(visible(printer.received_at_least(portrait.size() + 1, 100ms)), visible(portrait));
     EXPECT_EQ(menu.standard_output.find("defaults"), std::string::npos);
 }
 

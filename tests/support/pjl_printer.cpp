@@ -296,6 +296,13 @@ std::string PjlPtyPrinter::received() const
     return received_;
 }
 
+std::string PjlPtyPrinter::received_at_least(std::size_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return received_.size() >= count; });
+    return received_;
+}
+
 int PjlPtyPrinter::wait_for_jobs(int count, std::chrono::milliseconds limit)
 {
     std::unique_lock lock(mutex_);

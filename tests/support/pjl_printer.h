@@ -113,6 +113,8 @@ public:
     const std::string& slave_path() const { return slave_path_; }
     // Everything the device has been given so far.
     std::string received() const;
+    // The same, once at least count bytes have come or the limit passes.
+    std::string received_at_least(std::size_t count, std::chrono::milliseconds limit);
     // Waits until `count` jobs have ended or the limit passes; their count.
     int wait_for_jobs(int count, std::chrono::milliseconds limit);
     std::map<std::string, std::string> defaults() const;
