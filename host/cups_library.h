@@ -33,6 +33,7 @@ struct CupsLibrary {
     decltype(&::httpAddrGetList) httpAddrGetList;
     decltype(&::httpAddrFreeList) httpAddrFreeList;
     decltype(&::httpConnect2) httpConnect2;
+    decltype(&::httpReconnect2) httpReconnect2;
     decltype(&::httpClose) httpClose;
     decltype(&::httpSetTimeout) httpSetTimeout;
     decltype(&::httpGetFd) httpGetFd;

@@ -127,21 +127,31 @@ SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clo
     const int port = cups.ippPort();
     http_addrlist_t* addresses = spooler_addresses(server, std::to_string(port), limits.lookup);
 
-    const Deadline connect_deadline(clock, limits.connect);
-    const auto connect_ms = static_cast<int>(limits.connect.count());
-    http_ = cups.httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, cups.cupsEncryption(), 1, connect_ms, nullptr);
+    // Made without connecting, so that the time-out callback holds the
+    // connect's own waits too: with encryption, its TLS handshake would
+    // otherwise wait libcups's own time for a spooler that says nothing.
+    http_ = cups.httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, cups.cupsEncryption(), 1, 0, nullptr);
     cups.httpAddrFreeList(addresses);
-    // libcups keeps no errno of a connection it could not make (its own
-    // clean-up overwrites it), so the clock tells a spooler that did not
-    // answer in time from one that is not there or refused.
-    if (!http_ && connect_deadline.passed())
-        port_failed(ErrorCode::DeviceTimeout);
     if (!http_)
         port_failed(ErrorCode::DeviceUnavailable);
     answer_.clock = &clock;
-    answer_.limit = limits.transfer;
-    const auto check = std::min(limits.transfer, kAnswerCheck);
+    const auto check = std::min({limits.connect, limits.transfer, kAnswerCheck});
     cups.httpSetTimeout(http_, std::chrono::duration<double>(check).count(), keep_waiting, &answer_);
+
+    answer_.limit = limits.connect;
+    answer_.start();
+    const Deadline connect_deadline(clock, limits.connect);
+    const bool connected = cups.httpReconnect2(http_, static_cast<int>(limits.connect.count()), nullptr) == 0;
+    answer_.limit = limits.transfer;
+    if (!connected) {
+        // libcups keeps no errno of a connection it could not make (its
+        // own clean-up overwrites it), so the clock tells a spooler that
+        // did not answer in time from one that is not there or refused.
+        const bool late = answer_.timed_out || connect_deadline.passed();
+        cups.httpClose(http_);
+        http_ = nullptr;
+        port_failed(late ? ErrorCode::DeviceTimeout : ErrorCode::DeviceUnavailable);
+    }
 }
 
 ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, int file) const

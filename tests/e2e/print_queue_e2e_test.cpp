@@ -145,12 +145,14 @@ TEST_F(PrintQueue, SchedulerThatIsNotThereIsUnavailable)
 // 2 seconds for every network wait, and a time limit past it by a little
 // for starting and reporting: libcups's own waits are a minute each.
 test::ProcessResult run_on_spooler(std::uint16_t port, const std::string& target,
-                                   const std::vector<std::string>& arguments)
+                                   const std::vector<std::string>& arguments, bool encrypted = false)
 {
     test::ProcessRun run;
     run.environment = {{"CUPS_SERVER", "127.0.0.1:" + std::to_string(port)},
                        {"QUORVANTELLE_LPT1", target},
                        {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    if (encrypted)
+        run.environment.emplace_back("CUPS_ENCRYPTION", "Required");
     run.arguments = arguments;
     run.standard_input = "E";
     run.time_limit = 6s;
@@ -164,6 +166,7 @@ struct SilentSpoolerCase {
     const char* name;
     std::string target;
     std::vector<std::string> arguments;
+    bool encrypted = false;  // the connection's TLS handshake waits too
 };
 
 std::ostream& operator<<(std::ostream& out, const SilentSpoolerCase& c) { return out << c.name; }
@@ -173,7 +176,7 @@ class SilentSpooler : public ::testing::TestWithParam<SilentSpoolerCase> {};
 TEST_P(SilentSpooler, IsATimeoutWithinTheLimit)
 {
     test::TcpListener spooler(test::TcpListener::Behaviour::NeverReads);
-    const test::ProcessResult result = run_on_spooler(spooler.port(), GetParam().target, GetParam().arguments);
+    const test::ProcessResult result = run_on_spooler(spooler.port(), GetParam().target, GetParam().arguments, GetParam().encrypted);
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
     expect_fatal_report(result, 24, "Device timeout");
     EXPECT_GE(spooler.accepted(), 1u) << "the spooler was never asked";
@@ -183,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
     Spooler, SilentSpooler,
     ::testing::Values(SilentSpoolerCase{"NamedQueue", "cups:laser", {}},
                       SilentSpoolerCase{"DefaultQueue", "cups:", {}},
-                      SilentSpoolerCase{"StatusOfTheQueue", "cups:laser", {"--status"}}),
+                      SilentSpoolerCase{"StatusOfTheQueue", "cups:laser", {"--status"}},
+                      SilentSpoolerCase{"EncryptedNamedQueue", "cups:laser", {}, true},
+                      SilentSpoolerCase{"EncryptedStatusOfTheQueue", "cups:laser", {"--status"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 
