@@ -24,28 +24,34 @@ void write_job(ByteDevice& device, std::string_view job)
         device.write_byte(static_cast<std::uint8_t>(c));
 }
 
-class SocketAnswers final : public AnsweringPort {
+// One job's port, its sending and its listening apart: the ending
+// signals are let through between the two.
+class JobPort {
+public:
+    virtual ~JobPort() = default;
+    // Returns once the whole job has gone out; throws FatalError.
+    virtual void send(std::string_view job) = 0;
+    virtual ListenEnd listen(const AnswerFeed& feed) = 0;
+    virtual std::optional<std::string> device_id() { return std::nullopt; }
+    virtual void close() noexcept = 0;
+};
+
+class SocketAnswers final : public JobPort {
 public:
     explicit SocketAnswers(const PortTarget& target) : device_(target.path, target.tcp_port) {}
-    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
-    {
-        write_job(device_, job);
-        return device_.listen(feed);
-    }
+    void send(std::string_view job) override { write_job(device_, job); }
+    ListenEnd listen(const AnswerFeed& feed) override { return device_.listen(feed); }
     void close() noexcept override { device_.close(); }
 
 private:
     SocketDevice device_;
 };
 
-class PrinterAnswers final : public AnsweringPort {
+class PrinterAnswers final : public JobPort {
 public:
     explicit PrinterAnswers(const std::string& path) : device_(PrinterDevice::open_answering(path)) {}
-    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
-    {
-        write_job(*device_, job);
-        return device_->listen(feed, kAnswerLimit);
-    }
+    void send(std::string_view job) override { write_job(*device_, job); }
+    ListenEnd listen(const AnswerFeed& feed) override { return device_->listen(feed, kAnswerLimit); }
     std::optional<std::string> device_id() override { return device_->device_id(); }
     void close() noexcept override { device_->close(); }
 
@@ -53,18 +59,20 @@ private:
     std::unique_ptr<PrinterDevice> device_;
 };
 
-class SerialAnswers final : public AnsweringPort {
+class SerialAnswers final : public JobPort {
 public:
     explicit SerialAnswers(const std::string& path)
         : port_(SerialPort::open([&] { return std::make_unique<SerialDevice>(path); },
                                  host_clock()))
     {
     }
-    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+    // Out whole once it has left the line, not only the program.
+    void send(std::string_view job) override
     {
         port_->write_text(job);
-        return port_->listen(feed, kAnswerLimit);
+        port_->drain_sent();
     }
+    ListenEnd listen(const AnswerFeed& feed) override { return port_->listen(feed, kAnswerLimit); }
     void close() noexcept override { port_->close(); }
 
 private:
@@ -72,40 +80,43 @@ private:
 };
 
 // The spooler passes a raw job on and gives the printer's answers to no one.
-class QueueJob final : public AnsweringPort {
+class QueueJob final : public JobPort {
 public:
     explicit QueueJob(const std::string& queue) : device_(queue) {}
-    ListenEnd send_and_listen(std::string_view job, const AnswerFeed&) override
+    void send(std::string_view job) override
     {
         write_job(device_, job);
         device_.finish();
-        return ListenEnd::CannotRead;
     }
+    ListenEnd listen(const AnswerFeed&) override { return ListenEnd::CannotRead; }
     void close() noexcept override { device_.close(); }
 
 private:
     PrintQueueDevice device_;
 };
 
-// The ending signals held off from before the port opens until it is
-// given back, as for a menu command: the job goes out whole.
+// The ending signals held off from before the port opens until the job
+// is out whole, as for a menu command; the wait for answers may be ended
+// at once (a held serial device is given back by the signal's handler).
 class HeldAnswers final : public AnsweringPort {
 public:
-    explicit HeldAnswers(const std::function<std::unique_ptr<AnsweringPort>()>& open) : port_(open) {}
+    explicit HeldAnswers(const std::function<std::unique_ptr<JobPort>()>& open) : port_(open) {}
     ~HeldAnswers() override { close(); }
 
     ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
     {
-        return port_->send_and_listen(job, feed);
+        port_->send(job);
+        port_.let_go();
+        return port_->listen(feed);
     }
     std::optional<std::string> device_id() override { return port_->device_id(); }
     void close() noexcept override { port_.close(); }
 
 private:
-    HeldOpen<AnsweringPort> port_;
+    HeldOpen<JobPort> port_;
 };
 
-std::unique_ptr<AnsweringPort> open_target(const PortTarget& target)
+std::unique_ptr<JobPort> open_target(const PortTarget& target)
 {
     switch (target.kind) {
     case PortTarget::Kind::Socket: return std::make_unique<SocketAnswers>(target);

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <ctime>
+
+#include "host/device_undo.h"
 
 namespace qv {
 
@@ -49,7 +52,59 @@ void let_go(const sigset_t& saved)
         ::raise(SIGPIPE);
 }
 
+constexpr int kLastSignal = 64;
+// What each signal did before EndingGivesDeviceBack; read by the handler.
+std::array<struct sigaction, kLastSignal + 1> previous_actions{};
+std::array<bool, kLastSignal + 1> given_back_on{};
+
+template <class Each>
+void for_each_ending_signal(const Each& each)
+{
+    for (int signal_number : kEndingSignals)
+        each(signal_number);
+    each(SIGINT);
+}
+
+void give_device_back_and_end(int signal_number)
+{
+    run_published_device_undo();
+    // The action that was there before decides how the process ends.
+    ::sigaction(signal_number, &previous_actions[signal_number], nullptr);
+    sigset_t just_this;
+    ::sigemptyset(&just_this);
+    ::sigaddset(&just_this, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    ::raise(signal_number);
+}
+
 }  // namespace
+
+EndingGivesDeviceBack::EndingGivesDeviceBack()
+{
+    for_each_ending_signal([](int signal_number) {
+        struct sigaction previous {};
+        ::sigaction(signal_number, nullptr, &previous);
+        // An ignored signal (nohup, a background job) stays ignored.
+        if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO))
+            return;
+        previous_actions[signal_number] = previous;
+        struct sigaction action {};
+        action.sa_handler = give_device_back_and_end;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal_number, &action, nullptr);
+        given_back_on[signal_number] = true;
+    });
+}
+
+EndingGivesDeviceBack::~EndingGivesDeviceBack()
+{
+    for_each_ending_signal([](int signal_number) {
+        if (given_back_on[signal_number])
+            ::sigaction(signal_number, &previous_actions[signal_number], nullptr);
+        given_back_on[signal_number] = false;
+    });
+}
 
 EndingSignalsHeld::EndingSignalsHeld()
 {

@@ -47,9 +47,21 @@ private:
     sigset_t saved_{};
 };
 
+// Without a terminal session (--status): an ending signal or SIGINT gives
+// the published device back (host/device_undo.h), then ends the program as
+// it would have, with the signal's own status. While one lives.
+class EndingGivesDeviceBack {
+public:
+    EndingGivesDeviceBack();
+    ~EndingGivesDeviceBack();
+    EndingGivesDeviceBack(const EndingGivesDeviceBack&) = delete;
+    EndingGivesDeviceBack& operator=(const EndingGivesDeviceBack&) = delete;
+};
+
 // A port with the ending signals held off from before it opens until it
-// is closed and given back: a command goes out whole or fails within its
-// own limits, and only then may a signal end the program.
+// is closed and given back, or until the job is out whole (let_go): a
+// command goes out whole or fails within its own limits, and only then may
+// a signal end the program.
 template <class Port>
 class HeldOpen {
 public:
@@ -59,6 +71,9 @@ public:
     }
 
     Port* operator->() const { return port_.get(); }
+    // The job is out whole: a signal may end the program from here on,
+    // while the port is still open (its published undo gives it back).
+    void let_go() noexcept { held_.reset(); }
     void close() noexcept
     {
         if (port_) {

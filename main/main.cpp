@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/answering_ports.h"
+#include "host/ending_signals.h"
 #include "host/host_console.h"
 #include "host/host_ports.h"
 #include "host/standard_streams.h"
@@ -60,6 +61,9 @@ int main(int argc, char* argv[])
     // The status report is plain lines on the standard output: the
     // terminal is not touched at all.
     if (mode == qv::RunMode::Status) {
+        // No terminal session: this gives a serial device back when a
+        // signal ends the wait for the printer's answers.
+        const qv::EndingGivesDeviceBack give_back;
         qv::StartupSettings settings;
         qv::read_startup_options(qv::command_line_text(argc, argv), settings);
         qv::HostAnsweringPorts ports;

@@ -154,14 +154,19 @@ void SerialPort::write_byte(std::uint8_t byte)
     }
 }
 
+void SerialPort::drain_sent()
+{
+    // A job that cannot leave the line whole has failed to send.
+    if (line_ && !drain_queue())
+        device_timeout();
+}
+
 ListenEnd SerialPort::listen(const AnswerFeed& feed, std::chrono::milliseconds limit)
 {
     if (!line_)
         return ListenEnd::CannotRead;
-    // The answers' time starts when the job has left the line; a job that
-    // cannot leave it whole has failed to send.
-    if (!drain_queue())
-        device_timeout();
+    // The answers' time starts when the job has left the line.
+    drain_sent();
     const std::uint32_t start = clock_ticks(clock_);
     std::array<char, 128> buffer{};
     bool heard = false;

@@ -143,6 +143,10 @@ public:
     void write_text(std::string_view text) override;
     // A carriage return alone.
     void write_line_end() override;
+    // After the last write: lets the queue drain as closing does; the job
+    // has then left the line whole. Throws FatalError "Device timeout"
+    // where the queue cannot drain.
+    void drain_sent();
     // After the last write: lets the queue drain as closing does, then
     // feeds what the line receives until the feed has all, the limit has
     // passed since the queue drained, or the line says it cannot read.

@@ -3,6 +3,8 @@
 // a printer device and a serial port, and against a private CUPS scheduler
 // for a print queue.
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "support/process.h"
 #include "support/pty_device.h"
 #include "support/tcp_listener.h"
+#include "support/tmux_session.h"
 
 namespace qv {
 namespace {
@@ -172,6 +175,70 @@ TEST(DeviceStatusBounds, OnATerminalItPaintsNothingAndLeavesTheModesAlone)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(visible(terminal.read_all()), visible(kFullReport));
     EXPECT_TRUE(test::same_modes(before, terminal.line_mode()));
+}
+
+// The wait for answers after the job has gone out whole is not held: a
+// signal ends it at once, well inside the answer limit (10 s on a device,
+// 30 s on the network), with the signal's own status and a serial device
+// given back as a normal close leaves it.
+struct AnswerWaitCase {
+    const char* name;
+    const char* port;  // "LPT1", "COM1", or "NET" for the loopback printer as LPT1:
+};
+
+void PrintTo(const AnswerWaitCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalDuringTheAnswerWait : public ::testing::TestWithParam<AnswerWaitCase> {};
+
+INSTANTIATE_TEST_SUITE_P(SilentPrinter, SignalDuringTheAnswerWait,
+                         ::testing::Values(AnswerWaitCase{"PrinterDevice", "LPT1"},
+                                           AnswerWaitCase{"SerialPort", "COM1"},
+                                           AnswerWaitCase{"NetworkPrinter", "NET"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SignalDuringTheAnswerWait, SigtermEndsItAtOnceWithTheDeviceGivenBack)
+{
+    const std::string port = GetParam().port;
+    const bool serial = port == "COM1";
+    std::unique_ptr<test::PjlPtyPrinter> device;
+    std::unique_ptr<test::PjlNetworkPrinter> network;
+    std::string target;
+    if (port == "NET") {
+        network = std::make_unique<test::PjlNetworkPrinter>(PjlBehaviour::Silent);
+        target = network->uri();
+    } else {
+        device = std::make_unique<test::PjlPtyPrinter>(PjlBehaviour::Silent);
+        target = device->slave_path();
+    }
+    const termios before = device ? device->line_mode() : termios{};
+    test::PaneRun run;
+    run.program = QUORVANTELLE_BINARY;
+    run.arguments = serial ? std::vector<std::string>{"1", "--status"} : std::vector<std::string>{"--status"};
+    run.environment = {{serial ? "QUORVANTELLE_COM1" : "QUORVANTELLE_LPT1", target}};
+    const auto pane = std::make_unique<test::TmuxSession>(run);
+    const auto pid = pane->program_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(device ? device->wait_for_jobs(1, 5s) : network->wait_for_jobs(1, 5s), 1) << "the job never came";
+    if (serial) {
+        ASSERT_TRUE(device->is_exclusive()) << "in use while it waits";
+        ASSERT_FALSE(test::same_modes(device->line_mode(), before)) << "its own line settings while it waits";
+    }
+
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    const auto status = pane->wait_for_exit(3s);
+    ASSERT_TRUE(status) << "still waiting for answers after the signal";
+    EXPECT_EQ(*status, 128 + SIGTERM);
+    if (device) {
+        expect_status_query(device->received());
+    } else {
+        const std::vector<std::string> jobs = network->jobs(1, 2s);
+        ASSERT_EQ(jobs.size(), 1u);
+        expect_status_query(jobs.front());
+    }
+    if (serial) {
+        EXPECT_TRUE(test::same_modes(device->line_mode(), before)) << "its own line settings back";
+        EXPECT_FALSE(device->is_exclusive());
+    }
 }
 
 class QueueStatus : public ::testing::Test {

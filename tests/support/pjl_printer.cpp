@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 
 #include "support/host_calls.h"
 #include "support/pty_device.h"
@@ -236,6 +238,10 @@ void PjlNetworkPrinter::serve()
         if (fd < 0)
             continue;
         PjlPrinterModel model(behaviour_, kept);
+        const int taken_before = [&] {
+            const std::lock_guard lock(mutex_);
+            return jobs_taken_;
+        }();
         std::string bytes;
         std::mutex model_mutex;
         const bool stopped = [&] {
@@ -244,8 +250,12 @@ void PjlNetworkPrinter::serve()
             // the test look while the connection is still open.
             converse(fd, stop_read_, model, model_mutex, [&](std::string_view got) {
                 bytes += got;
-                const std::lock_guard lock(mutex_);
-                defaults_ = model.defaults();
+                {
+                    const std::lock_guard lock(mutex_);
+                    defaults_ = model.defaults();
+                    jobs_taken_ = taken_before + model.jobs_ended();
+                }
+                changed_.notify_all();
             });
             pollfd stop{stop_read_, POLLIN, 0};
             return ::poll(&stop, 1, 0) > 0;
@@ -301,6 +311,29 @@ std::string PjlPtyPrinter::received_at_least(std::size_t count, std::chrono::mil
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, limit, [&] { return received_.size() >= count; });
     return received_;
+}
+
+int PjlNetworkPrinter::wait_for_jobs(int count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return jobs_taken_ >= count; });
+    return jobs_taken_;
+}
+
+termios PjlPtyPrinter::line_mode() const
+{
+    termios mode{};
+    if (::tcgetattr(slave_, &mode) != 0)
+        throw std::runtime_error("tcgetattr " + slave_path_);
+    return mode;
+}
+
+bool PjlPtyPrinter::is_exclusive() const
+{
+    int exclusive = 0;
+    if (::ioctl(slave_, TIOCGEXCL, &exclusive) != 0)
+        throw std::runtime_error("TIOCGEXCL " + slave_path_);
+    return exclusive != 0;
 }
 
 int PjlPtyPrinter::wait_for_jobs(int count, std::chrono::milliseconds limit)

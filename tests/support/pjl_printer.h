@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <termios.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -82,6 +83,9 @@ public:
     // The bytes of each connection that has ended: waits until there are
     // `count` of them or the limit passes.
     std::vector<std::string> jobs(std::size_t count, std::chrono::milliseconds limit);
+    // Waits until `count` jobs have come whole, on connections that are
+    // still open too, or the limit passes; their count.
+    int wait_for_jobs(int count, std::chrono::milliseconds limit);
     std::map<std::string, std::string> defaults() const;
 
 private:
@@ -96,6 +100,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> jobs_;
+    int jobs_taken_ = 0;
     std::map<std::string, std::string> defaults_;
     std::thread server_;
 };
@@ -118,6 +123,9 @@ public:
     // Waits until `count` jobs have ended or the limit passes; their count.
     int wait_for_jobs(int count, std::chrono::milliseconds limit);
     std::map<std::string, std::string> defaults() const;
+    // The device's line settings and whether it is in exclusive use.
+    termios line_mode() const;
+    bool is_exclusive() const;
 
 private:
     void serve();
