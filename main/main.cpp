@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 
-#include "host/answering_ports.h"
-#include "host/ending_signals.h"
-#include "host/host_console.h"
-#include "host/host_ports.h"
-#include "host/standard_streams.h"
+#include "printers/answering_ports.h"
+#include "process/ending_signals.h"
+#include "terminal/host_console.h"
+#include "printers/host_ports.h"
+#include "process/standard_streams.h"
 #include "main/defaults_menu.h"
 #include "main/menu_loop.h"
 #include "main/run_mode.h"

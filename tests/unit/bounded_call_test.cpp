@@ -1,7 +1,7 @@
 // A blocking call cut short at its limit by a timer signal, which leaves
 // nothing behind: no signal pending, the signal mask as it was.
 
-#include "host/bounded_call.h"
+#include "process/bounded_call.h"
 
 #include <signal.h>
 #include <unistd.h>

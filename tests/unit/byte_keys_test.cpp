@@ -1,5 +1,5 @@
 // Standard input that is no terminal: each input byte is one key.
-#include "host/byte_keys.h"
+#include "terminal/byte_keys.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "host/terminal_session.h"
+#include "terminal/terminal_session.h"
 #include "support/pipe.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
-#include "host/cups_library.h"
+#include "network/cups_library.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/printer_device_id.h"
+#include "devices/printer_device_id.h"
 #include "main/printer_text.h"
 #include "pcl/device_id.h"
 

@@ -2,7 +2,7 @@
 // device given back on a way out that runs no destructors. Each case runs
 // in a child process, which the signal ends.
 
-#include "host/ending_signals.h"
+#include "process/ending_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "host/serial_device.h"
-#include "host/terminal_session.h"
+#include "devices/serial_device.h"
+#include "terminal/terminal_session.h"
 #include "support/host_calls.h"
 #include "support/pipe.h"
 #include "support/pty_device.h"

@@ -1,6 +1,6 @@
 // The host's own look at its file system: which printer device LPT1: takes
 // when no variable names one, on a scratch tree standing in for /.
-#include "host/host_ports.h"
+#include "printers/host_ports.h"
 
 #include <fcntl.h>
 #include <unistd.h>

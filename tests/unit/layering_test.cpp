@@ -23,17 +23,22 @@ struct Layer {
     std::initializer_list<std::string_view> may_include;
 };
 
-// The rule, top to bottom. The host layer implements the interfaces of the
-// screen and the ports and is wired in by the program's entry alone.
+// The rule, top to bottom. The host's rooms (the process, the terminal, the
+// devices, the network, the printers) implement the interfaces of the
+// screen and the ports and are wired in by the program's entry alone.
 const Layer kLayers[] = {
-    {"main", {"main", "host", "pcl", "screen", "port", "base"}},
-    {"host", {"host", "screen", "port", "base"}},
+    {"main", {"main", "printers", "network", "devices", "terminal", "process", "pcl", "screen", "port", "base"}},
+    {"printers", {"printers", "network", "devices", "process", "port", "base"}},
+    {"network", {"network", "devices", "process", "port", "base"}},
+    {"devices", {"devices", "process", "port", "base"}},
+    {"terminal", {"terminal", "process", "screen", "port", "base"}},
+    {"process", {"process", "port", "base"}},
     {"pcl", {"pcl", "screen", "base"}},
     {"screen", {"screen", "base"}},
     {"port", {"port", "base"}},
     {"base", {"base"}},
 };
-constexpr std::string_view kHostFolder = "host";
+const std::initializer_list<std::string_view> kHostRooms = {"printers", "network", "devices", "terminal", "process"};
 // The files of main that wire the host in.
 const std::initializer_list<std::string_view> kWiringFiles = {"main/main.cpp"};
 
@@ -126,7 +131,7 @@ std::vector<std::string> edges_against_the_rule(const fs::path& root)
                 if (!include.quoted && layer_named(target) == nullptr)
                     continue;
                 const bool allowed = contains(layer.may_include, target) &&
-                                     (target != kHostFolder || layer.folder == kHostFolder ||
+                                     (layer.folder != "main" || !contains(kHostRooms, target) ||
                                       contains(kWiringFiles, file));
                 if (!allowed)
                     broken.push_back(file + " -> " + include.path);
@@ -188,9 +193,14 @@ TEST(Layering, UpwardAndSidewaysIncludesAreFound)
 {
     const test::TempDirectory scratch("layering");
     const fs::path root = scratch.path();
-    write_source(root, "main/main.cpp", "#include \"host/host_console.h\"\n#include \"pcl/x.h\"\n");
-    write_source(root, "main/menu_loop.cpp", "#include \"host/host_ports.h\"\n#include \"screen/console.h\"\n");
-    write_source(root, "host/host_console.cpp", "#include \"host/a.h\"\n#include \"screen/b.h\"\n#include \"pcl/c.h\"\n");
+    write_source(root, "main/main.cpp", "#include \"terminal/host_console.h\"\n#include \"pcl/x.h\"\n");
+    write_source(root, "main/menu_loop.cpp", "#include \"printers/host_ports.h\"\n#include \"screen/console.h\"\n");
+    write_source(root, "terminal/host_console.cpp", "#include \"terminal/a.h\"\n#include \"screen/b.h\"\n#include \"pcl/c.h\"\n");
+    write_source(root, "terminal/keys.cpp", "#include \"process/clock.h\"\n#include \"devices/serial_device.h\"\n");
+    write_source(root, "process/signals.cpp", "#include \"port/wait_clock.h\"\n#include \"terminal/session.h\"\n");
+    write_source(root, "devices/serial.cpp", "#include \"process/clock.h\"\n#include \"network/limits.h\"\n");
+    write_source(root, "network/socket.cpp", "#include \"devices/answer_reading.h\"\n#include \"printers/host_ports.h\"\n");
+    write_source(root, "printers/ports.cpp", "#include \"network/socket.h\"\n#include \"main/menu_loop.h\"\n");
     write_source(root, "pcl/numeric.cpp", "#include <string>\n#include \"screen/prompt.h\"\n#  include \"main/options.h\"\n");
     write_source(root, "port/deep/port.h", "#include <sys/ioctl.h>\n#include <screen/console.h>\n#include \"base/error.h\"\n");
     write_source(root, "screen/console.h", "#include \"pcl/number_text.h\"\n#include \"benchmarks/reference.h\"\n");
@@ -202,12 +212,17 @@ TEST(Layering, UpwardAndSidewaysIncludesAreFound)
     const std::vector<std::string> expected = {
         "base/error.cpp -> plain.h",
         "base/error.cpp -> port/error.h",
-        "host/host_console.cpp -> pcl/c.h",
-        "main/menu_loop.cpp -> host/host_ports.h",
+        "devices/serial.cpp -> network/limits.h",
+        "main/menu_loop.cpp -> printers/host_ports.h",
+        "network/socket.cpp -> printers/host_ports.h",
         "pcl/numeric.cpp -> main/options.h",
         "port/deep/port.h -> screen/console.h",
+        "printers/ports.cpp -> main/menu_loop.h",
+        "process/signals.cpp -> terminal/session.h",
         "screen/console.h -> benchmarks/reference.h",
         "screen/console.h -> pcl/number_text.h",
+        "terminal/host_console.cpp -> pcl/c.h",
+        "terminal/keys.cpp -> devices/serial_device.h",
     };
     EXPECT_EQ(broken, expected) << listed(broken);
 }

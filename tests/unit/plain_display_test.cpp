@@ -1,13 +1,13 @@
 // Standard output that is no terminal: the screen goes out as plain bytes
 // with CR LF line ends.
-#include "host/plain_display.h"
+#include "terminal/plain_display.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/byte_keys.h"
-#include "host/terminal_session.h"
+#include "terminal/byte_keys.h"
+#include "terminal/terminal_session.h"
 #include "screen/console.h"
 #include "screen/menu_screen.h"
 #include "support/pipe.h"

@@ -1,4 +1,4 @@
-#include "host/printer_device.h"
+#include "devices/printer_device.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "base/fatal_error.h"
-#include "host/host_ports.h"
+#include "printers/host_ports.h"
 #include "port/printer_channel.h"
 #include "support/fatal_error_from.h"
 #include "support/not_a_device.h"

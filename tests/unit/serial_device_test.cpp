@@ -1,7 +1,7 @@
 // The host's serial device with a pseudo-terminal standing in for the
 // port, and the paths that are no serial port at all.
 
-#include "host/serial_device.h"
+#include "devices/serial_device.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "base/fatal_error.h"
-#include "host/host_clock.h"
-#include "host/host_ports.h"
+#include "process/host_clock.h"
+#include "printers/host_ports.h"
 #include "port/port_map.h"
 #include "port/printer_channel.h"
 #include "support/fatal_error_from.h"

@@ -1,7 +1,7 @@
 // The network printer device against a listener on the loopback interface,
 // with stand-ins for the name server, which tests must not ask.
 
-#include "host/socket_device.h"
+#include "network/socket_device.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

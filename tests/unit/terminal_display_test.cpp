@@ -2,7 +2,7 @@
 // are replayed into a small VT100/xterm interpreter and the result is
 // compared with the model, cell by cell.
 
-#include "host/terminal_display.h"
+#include "terminal/terminal_display.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminfo_caps.h"
+#include "terminal/terminfo_caps.h"
 #include "screen/colours.h"
 #include "screen/cp437.h"
 #include "screen/menu_screen.h"

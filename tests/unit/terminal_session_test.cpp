@@ -2,7 +2,7 @@
 // pseudo-terminal: raw mode and its undo, every way out giving the
 // terminal back, signals noted for the key wait.
 
-#include "host/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +17,9 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "host/terminal_display.h"
-#include "host/terminal_keys.h"
-#include "host/terminfo_caps.h"
+#include "terminal/terminal_display.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminfo_caps.h"
 #include "support/host_calls.h"
 #include "support/pty_device.h"
 

@@ -1,0 +1,123 @@
+#include "network/print_queue_device.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/fatal_error.h"
+#include "network/cups_library.h"
+#include "process/ending_signals.h"
+#include "network/spooler_connection.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kJobName = "quorvantelle";
+
+// printer-state: idle 3, processing 4, stopped 5.
+constexpr std::string_view kStoppedState = "5";
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+}  // namespace
+
+PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limits, WaitClock& clock)
+{
+    const PipeSignalHeld pipe_signal;
+    spooler_ = std::make_unique<SpoolerConnection>(limits, clock);
+    queue_name_ = ready_queue(queue);
+}
+
+std::string PrintQueueDevice::ready_queue(const std::string& queue)
+{
+    const CupsLibrary& cups = cups_library();
+    cups_dest_t* dest = spooler_->find_queue(queue);
+    std::string found = dest->name;
+    const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool ready = !(state && state == kStoppedState) && !(accepting && std::strcmp(accepting, "false") == 0);
+    cups.cupsFreeDests(1, dest);
+    // A job sent now would wait in the queue for as long as it is stopped.
+    if (!ready)
+        port_failed(ErrorCode::DeviceTimeout);
+    return found;
+}
+
+PrintQueueDevice::~PrintQueueDevice() { close(); }
+
+void PrintQueueDevice::close() noexcept
+{
+    const PipeSignalHeld pipe_signal;
+    spooler_.reset();
+    job_bytes_.clear();
+}
+
+void PrintQueueDevice::fail(ErrorCode code)
+{
+    close();
+    port_failed(code);
+}
+
+void PrintQueueDevice::write_byte(std::uint8_t byte)
+{
+    if (!spooler_)
+        port_failed(ErrorCode::DeviceUnavailable);
+    job_bytes_.push_back(static_cast<char>(byte));
+}
+
+void PrintQueueDevice::finish()
+{
+    const CupsLibrary& cups = cups_library();
+    if (!spooler_)
+        return;
+    const PipeSignalHeld pipe_signal;
+
+    // The job's document, as a file that libcups can send with its length.
+    FileDescriptor document{::memfd_create("quorvantelle-job", MFD_CLOEXEC)};
+    if (document.fd < 0)
+        fail(ErrorCode::DeviceIoError);
+    for (std::size_t written = 0; written < job_bytes_.size();) {
+        const ssize_t put = ::write(document.fd, job_bytes_.data() + written, job_bytes_.size() - written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            fail(ErrorCode::DeviceIoError);
+        written += static_cast<std::size_t>(put);
+    }
+    if (::lseek(document.fd, 0, SEEK_SET) != 0)
+        fail(ErrorCode::DeviceIoError);
+
+    const std::string uri = queue_uri(queue_name_);
+    const std::string resource = queue_resource(queue_name_);
+
+    ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
+    // The queue's own options are left out on purpose: copies=2 from the
+    // user's lpoptions would send every command twice.
+    // One Print-Job request carries the whole document: the spooler makes
+    // the job only once all of it has arrived, so a connection that breaks
+    // or runs out of time on the way leaves no job at all, and there is no
+    // half-made job to cancel. A job whose answer alone is lost is whole
+    // and prints.
+    ipp_t* response = spooler_->request(request, resource, document.fd);
+    const ipp_status_t status = cups.cupsLastError();
+    cups.ippDelete(response);
+    if (spooler_->timed_out() || status > IPP_STATUS_OK_EVENTS_COMPLETE)
+        fail(spooler_->last_failure());
+    close();
+}
+
+}  // namespace qv

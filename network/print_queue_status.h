@@ -1,0 +1,20 @@
+// What the spooler says about a print queue: IPP Get-Printer-Attributes,
+// through libcups, within the network limits.
+#pragma once
+
+#include <string>
+
+#include "network/network_limits.h"
+#include "port/answering_port.h"
+
+namespace qv {
+
+// Reasons kept of printer-state-reasons; a queue seldom has more than two.
+inline constexpr std::size_t kMaxStateReasons = 16;
+
+// The queue ("NAME", "NAME/INSTANCE", empty for the user's default) as the
+// spooler sees it; throws FatalError as a job on it would. Asks for no
+// device URI (it may hold a password) and sends no password.
+QueueStatus print_queue_status(const std::string& queue, NetworkLimits limits = host_network_limits());
+
+}  // namespace qv

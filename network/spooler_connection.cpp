@@ -1,0 +1,231 @@
+#include "network/spooler_connection.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "base/fatal_error.h"
+#include "network/cups_library.h"
+#include "port/device_errors.h"
+
+namespace qv {
+
+namespace {
+
+// libcups asks for a password through this. We never ask: a queue that
+// wants one is refused, and no secret is typed, shown or kept.
+const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+// How often libcups asks whether to go on waiting for an answer: a wait
+// ends at most this long after its deadline.
+constexpr std::chrono::milliseconds kAnswerCheck{250};
+
+// Called by libcups whenever kAnswerCheck has passed without a byte of the
+// answer; 1 goes on waiting, 0 ends the wait.
+int keep_waiting(http_t*, void* data)
+{
+    auto& answer = *static_cast<SpoolerAnswerWait*>(data);
+    if (answer.clock->now() < answer.deadline)
+        return 1;
+    answer.timed_out = true;
+    return 0;
+}
+
+// Cuts the connection off, from a thread of its own, once an answer's
+// deadline has passed: libcups asks keep_waiting only while nothing
+// arrives, so an answer that keeps coming a byte at a time would hold it
+// for ever. It cuts again while libcups goes on (a reconnect takes the
+// same descriptor number).
+class AnswerCutOff {
+public:
+    AnswerCutOff(WaitClock::TimePoint deadline, int fd) : thread_([this, deadline, fd] { watch(deadline, fd); }) {}
+    ~AnswerCutOff() { stop(); }
+    AnswerCutOff(const AnswerCutOff&) = delete;
+    AnswerCutOff& operator=(const AnswerCutOff&) = delete;
+
+    // Ends the watch; true when it had to cut.
+    bool stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        answered_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return cut_;
+    }
+
+private:
+    void watch(WaitClock::TimePoint deadline, int fd)
+    {
+        std::unique_lock lock(mutex_);
+        // keep_waiting ends a silent wait by this time: the cut is for an
+        // answer that is still coming.
+        if (answered_.wait_until(lock, deadline + kAnswerCheck, [this] { return done_; }))
+            return;
+        do {
+            cut_ = true;
+            ::shutdown(fd, SHUT_RDWR);
+        } while (!answered_.wait_for(lock, kAnswerCheck, [this] { return done_; }));
+    }
+
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    bool done_ = false;
+    std::atomic<bool> cut_{false};
+    std::thread thread_;  // last: started once the rest is there
+};
+
+// What call gives back, its answer held to the transfer limit as a whole.
+template <typename Call>
+auto within_answer_limit(SpoolerAnswerWait& answer, http_t* http, const Call& call)
+{
+    answer.start();
+    AnswerCutOff cut_off(answer.deadline, cups_library().httpGetFd(http));
+    auto result = call();
+    if (cut_off.stop())
+        answer.timed_out = true;
+    return result;
+}
+
+// The spooler's addresses, or "Device unavailable" when it has none. A
+// spooler on a local socket has no name to look up; a name is looked up on
+// a thread of its own, so that the lookup limit holds ("Device timeout").
+http_addrlist_t* spooler_addresses(const std::string& server, const std::string& service,
+                                   std::chrono::milliseconds limit)
+{
+    const CupsLibrary& cups = cups_library();
+    http_addrlist_t* addresses = nullptr;
+    if (server.starts_with('/')) {
+        addresses = cups.httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
+    } else {
+        const auto found = run_within<http_addrlist_t*>(
+            limit, [&cups, server, service] { return cups.httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
+            [&cups](http_addrlist_t*& late) { cups.httpAddrFreeList(late); });
+        if (!found)
+            port_failed(ErrorCode::DeviceTimeout);
+        addresses = *found;
+    }
+    if (!addresses)
+        port_failed(ErrorCode::DeviceUnavailable);
+    return addresses;
+}
+
+}  // namespace
+
+SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clock)
+{
+    const CupsLibrary& cups = cups_library();
+    cups.cupsSetPasswordCB2(no_password, nullptr);
+    const std::string server = cups.cupsServer();
+    const int port = cups.ippPort();
+    http_addrlist_t* addresses = spooler_addresses(server, std::to_string(port), limits.lookup);
+
+    // Made without connecting, so that the time-out callback holds the
+    // connect's own waits too: with encryption, its TLS handshake would
+    // otherwise wait libcups's own time for a spooler that says nothing.
+    http_ = cups.httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, cups.cupsEncryption(), 1, 0, nullptr);
+    cups.httpAddrFreeList(addresses);
+    if (!http_)
+        port_failed(ErrorCode::DeviceUnavailable);
+    answer_.clock = &clock;
+    const auto check = std::min({limits.connect, limits.transfer, kAnswerCheck});
+    cups.httpSetTimeout(http_, std::chrono::duration<double>(check).count(), keep_waiting, &answer_);
+
+    answer_.limit = limits.connect;
+    answer_.start();
+    const Deadline connect_deadline(clock, limits.connect);
+    const bool connected = cups.httpReconnect2(http_, static_cast<int>(limits.connect.count()), nullptr) == 0;
+    answer_.limit = limits.transfer;
+    if (!connected) {
+        // libcups keeps no errno of a connection it could not make (its
+        // own clean-up overwrites it), so the clock tells a spooler that
+        // did not answer in time from one that is not there or refused.
+        const bool late = answer_.timed_out || connect_deadline.passed();
+        cups.httpClose(http_);
+        http_ = nullptr;
+        port_failed(late ? ErrorCode::DeviceTimeout : ErrorCode::DeviceUnavailable);
+    }
+}
+
+ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, int file) const
+{
+    const CupsLibrary& cups = cups_library();
+    return within_answer_limit(answer_, http_, [&] {
+        return file >= 0 ? cups.cupsDoIORequest(http_, request, resource.c_str(), file, -1)
+                         : cups.cupsDoRequest(http_, request, resource.c_str());
+    });
+}
+
+void SpoolerConnection::expect_answer(const std::string& name) const
+{
+    const CupsLibrary& cups = cups_library();
+    ipp_t* asking = cups.ippNewRequest(name.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
+    if (!name.empty())
+        cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(name).c_str());
+    cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    cups.ippDelete(request(asking, name.empty() ? "/" : queue_resource(name)));
+    if (answer_.timed_out)
+        port_failed(ErrorCode::DeviceTimeout);
+    // The spooler's "no such queue" (or a refusal) is the answer. The user's
+    // default may still come from their own settings, which libcups reads
+    // without asking anyone.
+    if (!name.empty() && cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        port_failed(last_failure());
+}
+
+SpoolerConnection::~SpoolerConnection()
+{
+    const CupsLibrary& cups = cups_library();
+    if (http_)
+        cups.httpClose(http_);
+}
+
+ErrorCode SpoolerConnection::last_failure() const
+{
+    const CupsLibrary& cups = cups_library();
+    if (answer_.timed_out)
+        return ErrorCode::DeviceTimeout;
+    return print_queue_error_for(cups.cupsLastError());
+}
+
+cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
+{
+    const CupsLibrary& cups = cups_library();
+    const auto slash = queue.find('/');
+    const std::string name = queue.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
+    // Where the spooler does not answer or has no such queue, libcups
+    // would look further on a connection of its own, with its own
+    // minute-long waits and a reconnect, and on the local network: so the
+    // queue is first asked about on this connection, within its limit, and
+    // libcups is asked only once the spooler has answered and, for a named
+    // queue, said it has it.
+    expect_answer(name);
+    cups_dest_t* dest = within_answer_limit(answer_, http_, [&] {
+        return cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
+                                     instance.empty() ? nullptr : instance.c_str());
+    });
+    if (!dest)
+        port_failed(last_failure());
+    return dest;
+}
+
+std::string queue_uri(const std::string& name)
+{
+    const CupsLibrary& cups = cups_library();
+    char uri[HTTP_MAX_URI];
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                       "/printers/%s", name.c_str());
+    return uri;
+}
+
+std::string queue_resource(const std::string& name) { return "/printers/" + name; }
+
+}  // namespace qv

@@ -1,0 +1,149 @@
+#include "printers/answering_ports.h"
+
+#include <optional>
+
+#include "process/ending_signals.h"
+#include "process/host_clock.h"
+#include "printers/host_ports.h"
+#include "network/print_queue_device.h"
+#include "network/print_queue_status.h"
+#include "devices/printer_device.h"
+#include "devices/serial_device.h"
+#include "network/socket_device.h"
+#include "base/fatal_error.h"
+#include "port/port_map.h"
+#include "port/serial_port.h"
+
+namespace qv {
+
+namespace {
+
+void write_job(ByteDevice& device, std::string_view job)
+{
+    for (const char c : job)
+        device.write_byte(static_cast<std::uint8_t>(c));
+}
+
+// One job's port, its sending and its listening apart: the ending
+// signals are let through between the two.
+class JobPort {
+public:
+    virtual ~JobPort() = default;
+    // Returns once the whole job has gone out; throws FatalError.
+    virtual void send(std::string_view job) = 0;
+    virtual ListenEnd listen(const AnswerFeed& feed) = 0;
+    virtual std::optional<std::string> device_id() { return std::nullopt; }
+    virtual void close() noexcept = 0;
+};
+
+class SocketAnswers final : public JobPort {
+public:
+    explicit SocketAnswers(const PortTarget& target) : device_(target.path, target.tcp_port) {}
+    void send(std::string_view job) override { write_job(device_, job); }
+    ListenEnd listen(const AnswerFeed& feed) override { return device_.listen(feed); }
+    void close() noexcept override { device_.close(); }
+
+private:
+    SocketDevice device_;
+};
+
+class PrinterAnswers final : public JobPort {
+public:
+    explicit PrinterAnswers(const std::string& path) : device_(PrinterDevice::open_answering(path)) {}
+    void send(std::string_view job) override { write_job(*device_, job); }
+    ListenEnd listen(const AnswerFeed& feed) override { return device_->listen(feed, kAnswerLimit); }
+    std::optional<std::string> device_id() override { return device_->device_id(); }
+    void close() noexcept override { device_->close(); }
+
+private:
+    std::unique_ptr<PrinterDevice> device_;
+};
+
+class SerialAnswers final : public JobPort {
+public:
+    explicit SerialAnswers(const std::string& path)
+        : port_(SerialPort::open([&] { return std::make_unique<SerialDevice>(path); },
+                                 host_clock()))
+    {
+    }
+    // Out whole once it has left the line, not only the program.
+    void send(std::string_view job) override
+    {
+        port_->write_text(job);
+        port_->drain_sent();
+    }
+    ListenEnd listen(const AnswerFeed& feed) override { return port_->listen(feed, kAnswerLimit); }
+    void close() noexcept override { port_->close(); }
+
+private:
+    std::unique_ptr<SerialPort> port_;
+};
+
+// The spooler passes a raw job on and gives the printer's answers to no one.
+class QueueJob final : public JobPort {
+public:
+    explicit QueueJob(const std::string& queue) : device_(queue) {}
+    void send(std::string_view job) override
+    {
+        write_job(device_, job);
+        device_.finish();
+    }
+    ListenEnd listen(const AnswerFeed&) override { return ListenEnd::CannotRead; }
+    void close() noexcept override { device_.close(); }
+
+private:
+    PrintQueueDevice device_;
+};
+
+// The ending signals held off from before the port opens until the job
+// is out whole, as for a menu command; the wait for answers may be ended
+// at once (a held serial device is given back by the signal's handler).
+class HeldAnswers final : public AnsweringPort {
+public:
+    explicit HeldAnswers(const std::function<std::unique_ptr<JobPort>()>& open) : port_(open) {}
+    ~HeldAnswers() override { close(); }
+
+    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+    {
+        port_->send(job);
+        port_.let_go();
+        return port_->listen(feed);
+    }
+    std::optional<std::string> device_id() override { return port_->device_id(); }
+    void close() noexcept override { port_.close(); }
+
+private:
+    HeldOpen<JobPort> port_;
+};
+
+std::unique_ptr<JobPort> open_target(const PortTarget& target)
+{
+    switch (target.kind) {
+    case PortTarget::Kind::Socket: return std::make_unique<SocketAnswers>(target);
+    case PortTarget::Kind::PrintQueue: return std::make_unique<QueueJob>(target.path);
+    case PortTarget::Kind::SerialDevice: return std::make_unique<SerialAnswers>(target.path);
+    case PortTarget::Kind::ParallelDevice: return std::make_unique<PrinterAnswers>(target.path);
+    case PortTarget::Kind::Unusable: break;
+    }
+    port_failed(ErrorCode::DeviceUnavailable);
+}
+
+}  // namespace
+
+bool HostAnsweringPorts::is_print_queue(PortName port)
+{
+    return resolve_port(port, host_lookup()).kind == PortTarget::Kind::PrintQueue;
+}
+
+QueueStatus HostAnsweringPorts::queue_status(PortName port)
+{
+    return print_queue_status(resolve_port(port, host_lookup()).path);
+}
+
+std::unique_ptr<AnsweringPort> HostAnsweringPorts::open_answering(PortName port)
+{
+    const PortTarget target = resolve_port(port, host_lookup());
+    return std::make_unique<HeldAnswers>([&] { return open_target(target); });
+}
+
+}  // namespace qv
