@@ -40,6 +40,28 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+# strip keeps the compilers' .comment notes; Debian's own packages drop them.
+find_program(QUORVANTELLE_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
+if(QUORVANTELLE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${QUORVANTELLE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvantelle\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
+
+# The same package from the same sources, built twice: every member's time
+# is the changelog's date, unless the builder sets SOURCE_DATE_EPOCH itself.
+execute_process(COMMAND dpkg-parsechangelog -l ${CMAKE_CURRENT_LIST_DIR}/changelog -STimestamp
+                OUTPUT_VARIABLE QUORVANTELLE_CHANGELOG_TIME OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE changelog_time_status ERROR_QUIET)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
+if(NOT changelog_time_status EQUAL 0 OR NOT QUORVANTELLE_CHANGELOG_TIME MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "the changelog's date could not be read: install Debian's dpkg-dev (sudo apt-get install dpkg-dev)")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_time.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/package_time.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/package_time.cmake)
 # Installed under /usr, whatever the build's own install prefix is.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

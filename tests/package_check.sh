@@ -16,10 +16,19 @@ fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
 rm -rf "$work"
 mkdir -p "$work"
+# The package's own default time is what is checked, not the caller's.
+unset SOURCE_DATE_EPOCH
 cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; echo "FAILED: cpack" >&2; exit 1; }
 deb="$work/quorvantelle_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls "$work" >&2; echo "FAILED: no $deb" >&2; exit 1; }
+
+# Built again from the same tree, a second later, it is the same to the
+# byte: no member's time or order depends on when it was built.
+sleep 1.1
+cpack --config "$build/CPackConfig.cmake" -B "$work/again" >"$work/cpack-again.log" 2>&1 ||
+    { cat "$work/cpack-again.log" >&2; echo "FAILED: cpack, the second time" >&2; exit 1; }
+cmp -s "$deb" "$work/again/$(basename "$deb")" || fail "two builds of the package differ"
 
 # Every file and directory, with its mode and owner, and nothing else.
 expected="drwxr-xr-x root/root ./usr/
@@ -57,6 +66,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 program="$root/usr/bin/quorvantelle"
 file -b "$program" | grep -q ', stripped' || fail "not stripped: $(file -b "$program")"
+! readelf -S -W "$program" | grep -q ' \.comment ' || fail "the compilers' .comment section is left in the program"
 [ "$("$program" --version)" = "quorvantelle ${version%-*}" ] || fail "--version: $("$program" --version)"
 
 # Compressed with gzip -9n: no name and no time stamp in the header (bytes
