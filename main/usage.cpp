@@ -70,7 +70,7 @@ constexpr std::string_view kUsage =
     "printers and serial ports on their device; a cups: queue reports what the\n"
     "spooler knows instead):\n"
     "  $ QUORVANTELLE_LPT1=socket://printer quorvantelle --status\n"
-    "  Printer: HP LaserJet 4050\n"
+    "  Printer: Example Laser 4050\n"
     "  Status: 00 READY (code 10001, online)\n"
     "  Pages: 48213\n"
     "A printer that does not answer within 10 seconds (a network printer: its\n"

@@ -38,6 +38,16 @@ if(GROFF)
   if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
     message(FATAL_ERROR "the manual page does not render cleanly:\n${warnings}")
   endif()
+  # A name to type (QUORVANTELLE_NET_TIMEOUT, a path) is never broken at a
+  # line end, at whatever width a terminal shows the page.
+  foreach(width 60 66 72 78 80 90 100 120 132)
+    execute_process(COMMAND "${GROFF}" -man -Tascii -P-cbou -rLL=${width}n "${PREFIX}/quorvantelle.1"
+                    OUTPUT_VARIABLE rendered ERROR_QUIET)
+    string(REGEX MATCH "[A-Z_/][A-Z0-9_/]+-\n" broken "${rendered}")
+    if(broken)
+      message(FATAL_ERROR "the manual page breaks a name at a line end at ${width} columns: ${broken}")
+    endif()
+  endforeach()
 endif()
 
 file(REMOVE_RECURSE "${PREFIX}")
