@@ -95,7 +95,10 @@ Glyph glyph_in(std::uint8_t code, const TerminalCaps& caps, const std::map<char,
 }
 
 constexpr int kMaxGapRewrite = 4;      // cells rewritten rather than moved over
-constexpr int kMinEraseRun = 4;        // blank cells worth an erase to end of line
+constexpr int kMinEraseRun = 4;
+// What a terminal larger than the screen shows outside it: grey on black,
+// the colours the program ends in.
+constexpr Cell kOutsideBlank{' ', CellColours{7, 0, false}};        // blank cells worth an erase to end of line
 
 }  // namespace
 
@@ -133,6 +136,7 @@ bool TerminalRenderer::has_colours() const
     return caps_.colors >= 8 && !caps_.set_a_foreground.empty() && !caps_.set_a_background.empty();
 }
 
+bool TerminalRenderer::wider_than_screen() const { return size_.columns > kScreenColumns; }
 int TerminalRenderer::visible_rows() const { return std::clamp(size_.rows, 0, kScreenRows); }
 int TerminalRenderer::visible_columns() const { return std::clamp(size_.columns, 0, kScreenColumns); }
 
@@ -214,30 +218,18 @@ void TerminalRenderer::put(const Cell& cell, int row, int column)
         cursor_ = Place{row, column + 1};
 }
 
-void TerminalRenderer::clear_all(const ScreenModel& model)
+void TerminalRenderer::clear_all()
 {
     if (caps_.clear_screen.empty()) {
         invalidate();
         return;
     }
-    // Clear in the colours most of the blank cells have, if the terminal
-    // clears in the current colours at all.
-    std::map<std::pair<int, int>, int> blanks;
-    for (int row = 1; row <= visible_rows(); ++row)
-        for (int column = 1; column <= visible_columns(); ++column) {
-            const Cell& cell = model.cell(row, column);
-            if (cell.code == ' ' && !cell.colours.blink)
-                ++blanks[{cell.colours.foreground, cell.colours.background}];
-        }
-    std::optional<Cell> blank;
-    if (caps_.back_color_erase && !blanks.empty()) {
-        const auto most = std::max_element(blanks.begin(), blanks.end(),
-                                           [](const auto& a, const auto& b) { return a.second < b.second; });
-        blank = Cell{' ', CellColours{static_cast<std::uint8_t>(most->first.first),
-                                      static_cast<std::uint8_t>(most->first.second), false}};
-        set_pen(rendition_for(*blank));
-    }
+    // Cleared in grey on black, before the menu's colours are set: a
+    // terminal larger than the screen keeps that colour outside it, and the
+    // menu's own cells are drawn over the clear.
+    set_pen(rendition_for(kOutsideBlank));
     out_ += caps_.clear_screen;
+    const std::optional<Cell> blank = caps_.back_color_erase ? std::optional<Cell>(kOutsideBlank) : std::nullopt;
     for (auto& row : shown_)
         row.fill(blank);
     cursor_ = Place{0, 0};
@@ -251,10 +243,14 @@ bool TerminalRenderer::scroll_print_area(const ScreenModel& model, std::uint64_t
     const int rows = static_cast<int>(count);
     // New rows come in blank in the current colours, where the terminal
     // does that (bce); elsewhere in colours of its own choosing.
+    // On a terminal wider than the screen they come in grey on black, as
+    // the clear left everything right of it, and the screen's own cells are
+    // drawn over them.
     std::optional<Cell> blank;
     if (caps_.back_color_erase) {
         const Cell& bottom = model.cell(kPrintAreaRows, kScreenColumns);
-        blank = Cell{' ', CellColours{bottom.colours.foreground, bottom.colours.background, false}};
+        blank = wider_than_screen() ? kOutsideBlank
+                                    : Cell{' ', CellColours{bottom.colours.foreground, bottom.colours.background, false}};
         set_pen(rendition_for(*blank));
     }
     const std::string& forward = caps_.scroll_forward.empty() ? std::string("\n") : caps_.scroll_forward;
@@ -275,7 +271,9 @@ bool TerminalRenderer::scroll_print_area(const ScreenModel& model, std::uint64_t
 
 bool TerminalRenderer::erase_rest_of_row(const ScreenModel& model, int row, int column)
 {
-    if (!caps_.back_color_erase || caps_.clr_eol.empty())
+    // The erase reaches the terminal's right edge: past the screen's on a
+    // wider terminal, whose cells there keep the clear's colours.
+    if (!caps_.back_color_erase || caps_.clr_eol.empty() || wider_than_screen())
         return false;
     const Cell& first = model.cell(row + 1, column + 1);
     if (first.code != ' ' || first.colours.blink)
@@ -325,7 +323,7 @@ std::string TerminalRenderer::render(const ScreenModel& model)
 
     const bool known = scrolls_.has_value();
     if (!known || model.clear_count() != clears_)
-        clear_all(model);
+        clear_all();
     else if (model.scroll_count() != *scrolls_)
         scroll_print_area(model, model.scroll_count() - *scrolls_);
     scrolls_ = model.scroll_count();

@@ -82,10 +82,11 @@ private:
 
     Rendition rendition_for(const Cell& cell) const;
     bool has_colours() const;
+    bool wider_than_screen() const;
     int visible_rows() const;
     int visible_columns() const;
 
-    void clear_all(const ScreenModel& model);
+    void clear_all();
     bool scroll_print_area(const ScreenModel& model, std::uint64_t count);
     void draw_row(const ScreenModel& model, int row);
     bool erase_rest_of_row(const ScreenModel& model, int row, int column);

@@ -543,6 +543,62 @@ TEST_P(EveryTerminal, ScrollOfThePrintAreaIsSentAsAScroll)
     }
 }
 
+// A terminal larger than the screen: what lies right of column 80 and
+// below row 25 keeps the clear's grey on black (or the terminal's own
+// colours where it clears in those), never the menu's blue, after the
+// first paint, a scroll of the print area and a redraw from nothing.
+TEST_P(EveryTerminal, OutsideTheScreenKeepsTheClearsColours)
+{
+    const TerminalSize size{30, 100};
+    Mirror mirror(terminal(GetParam()), size);
+    ScreenModel model = painted_menu(kMenuColours);
+    const auto outside_backgrounds = [&] {
+        std::string found;
+        for (int row = 0; row < size.rows; ++row) {
+            const std::string colours = mirror.vt().row_colours(row, size.columns);
+            for (int column = row < kScreenRows ? kScreenColumns : 0; column < size.columns; ++column)
+                if (found.find(colours[static_cast<std::size_t>(2 * column)]) == std::string::npos)
+                    found += colours[static_cast<std::size_t>(2 * column)];
+        }
+        return found;
+    };
+    const auto grey_on_black_or_default = [](const std::string& backgrounds) {
+        return backgrounds.find_first_not_of("0d") == std::string::npos;
+    };
+
+    mirror.update(model);
+    EXPECT_TRUE(mirror.shows(model));
+    EXPECT_PRED1(grey_on_black_or_default, outside_backgrounds());
+
+    model.move_cursor(24, 1);
+    for (int n = 0; n < 3; ++n) {
+        model.write_text("Left Margin (Column):5");
+        model.new_line();
+    }
+    mirror.update(model);
+    EXPECT_TRUE(mirror.shows(model));
+    EXPECT_PRED1(grey_on_black_or_default, outside_backgrounds());
+
+    mirror.renderer().invalidate();
+    mirror.update(model);
+    EXPECT_TRUE(mirror.shows(model));
+    EXPECT_PRED1(grey_on_black_or_default, outside_backgrounds());
+}
+
+// The clear comes before the menu's colours are set: grey on black.
+TEST(TerminalRenderer, ClearsInGreyOnBlackBeforeTheMenusColours)
+{
+    const TerminalCaps caps = terminal("xterm-256color");
+    ASSERT_TRUE(caps.back_color_erase);
+    TerminalRenderer renderer(caps);
+    const std::string bytes = renderer.render(painted_menu(kMenuColours));
+    const std::size_t clear = bytes.find(caps.clear_screen);
+    ASSERT_NE(clear, std::string::npos);
+    const std::string before = bytes.substr(0, clear);
+    EXPECT_NE(before.find(expand_cap(caps.set_a_background, 0)), std::string::npos) << before;
+    EXPECT_EQ(before.find(expand_cap(caps.set_a_background, 4)), std::string::npos) << before;
+}
+
 TEST_P(EveryTerminal, SecondUpdateSendsOnlyTheChange)
 {
     Mirror mirror(terminal(GetParam()));
