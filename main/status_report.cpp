@@ -1,5 +1,6 @@
 #include "main/status_report.h"
 
+#include <algorithm>
 #include <array>
 
 #include "main/fatal_report.h"
@@ -67,7 +68,37 @@ std::string state_name(std::optional<int> state)
     }
 }
 
+std::string supply_level_text(const PrinterSupply& supply)
+{
+    switch (supply.level) {
+    case PrinterSupply::Level::Percent:
+        return std::to_string(std::clamp(supply.percent, 0, 100)) + (supply.fills_up ? "% full" : "% left");
+    case PrinterSupply::Level::Unknown: return "unknown";
+    case PrinterSupply::Level::SomeRemaining: return supply.fills_up ? "some room left" : "some remaining";
+    case PrinterSupply::Level::NotReported: break;
+    }
+    return "not reported";
+}
+
+std::string supply_text(const PrinterSupply& supply)
+{
+    const std::string name = supply.name.empty() ? "unnamed" : shown(supply.name);
+    const std::string kind = supply.kind.empty() ? "kind not reported" : shown(supply.kind);
+    return name + " (" + kind + "): " + supply_level_text(supply);
+}
+
 }  // namespace
+
+std::string supplies_report(const std::vector<PrinterSupply>& supplies)
+{
+    std::string report;
+    const std::size_t listed = std::min(supplies.size(), kMaxSuppliesShown);
+    for (std::size_t index = 0; index < listed; ++index)
+        report += line("Supplies", supply_text(supplies[index]));
+    if (supplies.size() > listed)
+        report += line("Supplies", std::to_string(supplies.size() - listed) + " more not shown");
+    return report;
+}
 
 std::string device_id_report(const DeviceId& id)
 {

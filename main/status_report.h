@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pcl/device_id.h"
 #include "pcl/pjl_answers.h"
 #include "port/answering_port.h"
+#include "port/printer_supplies.h"
 
 namespace qv {
 
@@ -20,6 +22,14 @@ inline constexpr int kCannotReadStatus = 72;
 // Languages: from the device ID where there is one, with a warning when its
 // command set lists no PCL. Every value escaped and bounded.
 std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id);
+
+// One "Supplies: NAME (KIND): LEVEL" line a supply, in the list's order, at
+// most kMaxSuppliesShown of them and then a line saying how many more there
+// are. LEVEL is "N% left", for a receptacle "N% full", or spelled out:
+// "unknown", "some remaining" (a receptacle: "some room left"), "not
+// reported". A name not given is "unnamed", a kind "kind not reported".
+// Nothing for an empty list.
+std::string supplies_report(const std::vector<PrinterSupply>& supplies);
 
 // Maker:, Model:, Languages: and the PCL warning alone.
 std::string device_id_report(const DeviceId& id);
