@@ -94,7 +94,11 @@ if command -v lintian >/dev/null; then
     # Left, and why: initial-upload-closes-no-bugs (no bug asks for the
     # package in Debian's tracker; it is not uploaded there).
     allowed='^W: quorvantelle: initial-upload-closes-no-bugs '
-    lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || fail "lintian exited with $?"
+    # Its caches go in the work folder: lintian leaves them in its TMPDIR.
+    mkdir -p "$work/lintian-tmp"
+    TMPDIR="$work/lintian-tmp" lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
+        fail "lintian exited with $?"
+    rm -rf "$work/lintian-tmp"
     if grep -E '^[EW]: ' "$work/lintian.log" | grep -vE "$allowed"; then
         fail "lintian reports errors or warnings"
     fi

@@ -109,9 +109,10 @@ std::vector<std::string> lines_of(const std::string& text)
 
 }  // namespace
 
-// A short fixed folder: a local socket's path has room for 107 bytes.
+// In the temporary directory, whose path must be short: a local socket's
+// path has room for 107 bytes.
 CupsScheduler::CupsScheduler()
-    : directory_("/tmp", "quorvantelle-cups"), socket_path_(directory_.path() + "/cups.sock")
+    : directory_("quorvantelle-cups"), socket_path_(directory_.path() + "/cups.sock")
 {
     try {
         // The backends run as the scheduler's unprivileged user, and must

@@ -5,11 +5,11 @@
 #include "support/sanitizer_report.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,10 +98,15 @@ Output run(const std::vector<std::string>& arguments)
     return result;
 }
 
-std::string unique_socket_name()
+// Whether a process that is not ours to wait for has ended: gone, or a
+// zombie its parent has yet to reap.
+bool has_ended(pid_t pid)
 {
-    static std::atomic<int> counter{0};
-    return "qv-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z';
 }
 
 template <typename Result>
@@ -198,8 +203,11 @@ PaneScreen parse_pane_capture(const std::string& capture)
 }
 
 TmuxSession::TmuxSession(const PaneRun& run)
-    : socket_(unique_socket_name()), directory_("qv-pane"), sanitizer_report_expected_(run.sanitizer_report_expected)
+    : directory_("qv-pane"), sanitizer_report_expected_(run.sanitizer_report_expected)
 {
+    // The server's socket lives in the test's own directory: tmux's
+    // kill-server leaves the socket file behind, and it goes with the rest.
+    socket_ = file("tmux");
     // The program runs under an inner shell that writes its own pid and
     // then becomes the program, so the pid is the program's.
     std::string command = "exec env";
@@ -241,15 +249,38 @@ TmuxSession::~TmuxSession()
 {
     if (!sanitizer_report_expected_ && holds_sanitizer_report(program_errors()))
         ADD_FAILURE() << "the program under test had a sanitizer report:\n" << program_errors();
+    // A program still running when its terminal goes away must end by
+    // itself (a hang-up, then EIO on every write): it is waited for, and
+    // killed and reported if it does not.
+    const std::string pid_text = read_file(file("pid"));
+    const std::optional<pid_t> program = read_file(file("status")).empty() && !pid_text.empty() && pid_text.back() == '\n'
+                                             ? std::optional<pid_t>(std::atoi(pid_text.c_str()))
+                                             : std::nullopt;
+    std::optional<pid_t> server;
     try {
+        const std::string text = tmux({"display-message", "-p", "#{pid}"}, false);
+        if (!text.empty())
+            server = static_cast<pid_t>(std::atoi(text.c_str()));
         tmux({"kill-server"}, false);
     } catch (...) {
+    }
+    for (const std::optional<pid_t>& pid : {program, server}) {
+        if (!pid || *pid <= 0)
+            continue;
+        const bool ended = poll_until<bool>(kPaneWait, [&]() -> std::optional<bool> {
+            return has_ended(*pid) ? std::optional<bool>(true) : std::nullopt;
+        }).has_value();
+        if (!ended) {
+            ::kill(*pid, SIGKILL);
+            ADD_FAILURE() << (pid == program ? "the program under test" : "the tmux server") << " (pid " << *pid
+                          << ") still ran after its tmux server was killed";
+        }
     }
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& arguments, bool must_succeed) const
 {
-    std::vector<std::string> full{"tmux", "-L", socket_, "-f", "/dev/null"};
+    std::vector<std::string> full{"tmux", "-S", socket_, "-f", "/dev/null"};
     full.insert(full.end(), arguments.begin(), arguments.end());
     Output output = run(full);
     if (must_succeed && output.status != 0)
