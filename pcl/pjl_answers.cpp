@@ -48,6 +48,17 @@ PjlValue value_of(std::string_view text)
     return {PjlValue::State::Known, std::string(text.substr(0, kMaxPjlValue))};
 }
 
+// ONLINE's TRUE and FALSE in any case, spelt as PJL defines them: values
+// are not case-sensitive, and printers write True as often as TRUE.
+PjlValue online_value(std::string_view text)
+{
+    PjlValue value = value_of(text);
+    for (const std::string_view word : {"TRUE", "FALSE"})
+        if (value.state == PjlValue::State::Known && equal_ignoring_case(value.text, word))
+            value.text = word;
+    return value;
+}
+
 const std::string* first_value_line(const PjlAnswer& answer)
 {
     for (const std::string& line : answer.lines)
@@ -104,9 +115,38 @@ void PjlAnswerReader::take(char byte)
         end_answer();
         return;
     default:
-        if (line_.size() < kMaxPjlLine)
-            line_ += byte;
+        if (echo_seen_)
+            keep_head(byte);
+        else
+            keep_tail(byte);
     }
+}
+
+void PjlAnswerReader::keep_head(char byte)
+{
+    if (line_.size() < kMaxPjlLine)
+        line_ += byte;
+}
+
+// Our echo ends its line, so only a line's end can hold it: a job's
+// leftover or a power-up NUL in front of it on the same line is let go.
+// A run of blanks counts as one, so that padding cannot push it out.
+void PjlAnswerReader::keep_tail(char byte)
+{
+    if (is_blank(byte) && !line_.empty() && is_blank(line_.back()))
+        return;
+    if (line_.size() == kMaxPjlLine)
+        line_.erase(0, kMaxPjlLine / 2);
+    line_ += byte;
+}
+
+std::optional<std::size_t> PjlAnswerReader::echo_start(std::string_view line) const
+{
+    constexpr auto none = std::string_view::npos;
+    for (std::size_t at = line.rfind('@'); at != none; at = at == 0 ? none : line.rfind('@', at - 1))
+        if (normalised(line.substr(at)) == echo_line_)
+            return at;
+    return std::nullopt;
 }
 
 void PjlAnswerReader::end_line()
@@ -114,11 +154,12 @@ void PjlAnswerReader::end_line()
     std::string line = std::move(line_);
     line_.clear();
     if (!echo_seen_) {
-        // Only a whole line that is our own echo counts; an old answer is
-        // passed over line by line, so nothing of it is ever kept.
-        if (normalised(line) == echo_line_) {
+        // Only a line that ends with our own echo counts, and only from the
+        // echo on; an old answer is passed over line by line, so nothing of
+        // it is ever kept.
+        if (const auto at = echo_start(line)) {
             echo_seen_ = true;
-            current_ = {std::move(line), {}};
+            current_ = {line.substr(*at), {}};
             in_answer_ = true;
         }
         return;
@@ -190,7 +231,7 @@ PjlStatus printer_status(const PjlAnswerReader& answers)
         else if (const auto display = after_name(line, "DISPLAY"))
             status.display = value_of(*display);
         else if (const auto online = after_name(line, "ONLINE"))
-            status.online = value_of(*online);
+            status.online = online_value(*online);
     }
     return status;
 }

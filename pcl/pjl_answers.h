@@ -4,10 +4,12 @@
 //
 // Every answer begins with its command line and ends with a form feed.
 // Everything before the answer to our own ECHO is someone else's (an old
-// answer, an unsolicited USTATUS) and is read past, never kept.
+// answer, an unsolicited USTATUS, a job's leftover bytes on the echo's own
+// line) and is read past, never kept.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +30,8 @@ inline constexpr std::size_t kMaxPjlBytes = 64 * 1024;
 inline constexpr std::size_t kMaxPjlValue = 128;
 
 struct PjlAnswer {
-    std::string command;             // its first line, as the printer wrote it
+    std::string command;             // its first line, as the printer wrote it (the echo's from its "@",
+                                     // blanks run together)
     std::vector<std::string> lines;  // the lines after it, without CR
     bool operator==(const PjlAnswer&) const = default;
 };
@@ -57,6 +60,10 @@ public:
 
 private:
     void take(char byte);
+    void keep_head(char byte);
+    void keep_tail(char byte);
+    // Where our echo starts in a line that ends with it, if one does.
+    std::optional<std::size_t> echo_start(std::string_view line) const;
     void end_line();
     void end_answer();
 

@@ -172,6 +172,27 @@ TEST(DefaultsBytes, PrinterDeviceAndSerialPortGetTheJobAsItStands)
     }
 }
 
+// Bytes in front of the echo on its own line (a job's leftover, NULs after
+// a power-up) do not hide the answers after it.
+TEST(DefaultsBytes, LeftoverBeforeTheEchoStillSaysSaved)
+{
+    test::PjlNetworkPrinter network(PjlBehaviour::Answers);
+    network.say_before_echo("x\x1B");
+    const test::ProcessResult over_tcp =
+        run_defaults({{"QUORVANTELLE_LPT1", network.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "2"}}, "f\x1B");
+    EXPECT_EQ(over_tcp.exit_status, 0);
+    EXPECT_NE(over_tcp.standard_output.find("Printer default saved"), std::string::npos);
+    EXPECT_EQ(network.defaults().at("ORIENTATION"), "LANDSCAPE");
+
+    test::PjlPtyPrinter device(PjlBehaviour::Answers);
+    device.say_now(std::string(3, '\0'));
+    const test::ProcessResult on_lpt1 = run_defaults({{"QUORVANTELLE_LPT1", device.slave_path()}}, "f\x1B");
+    EXPECT_EQ(on_lpt1.exit_status, 0);
+    EXPECT_NE(on_lpt1.standard_output.find("Printer default saved"), std::string::npos);
+    EXPECT_EQ(device.wait_for_jobs(1, 2s), 1);
+    expect_defaults_job(device.received(), {"ORIENTATION=LANDSCAPE"});
+}
+
 TEST(DefaultsBytes, DeviceThatCannotAnswerIsSentAndTheMenuIsUnchangedWithout)
 {
     const test::ProcessResult sent = run_defaults({{"QUORVANTELLE_LPT1", "/dev/null"}}, "E\x1B");

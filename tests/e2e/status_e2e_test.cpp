@@ -91,6 +91,43 @@ TEST_P(NetworkStatus, ReportsWhatThePrinterSaidOnTheJobsOwnConnection)
 INSTANTIATE_TEST_SUITE_P(Printers, NetworkStatus, ::testing::ValuesIn(kNetworkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A printer that leaves bytes in front of its echo, on the echo's own line.
+struct LeftoverCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
+
+class LeftoverBeforeTheEcho : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(LeftoverBeforeTheEcho, StillGivesTheWholeReport)
+{
+    test::PjlNetworkPrinter printer(PjlBehaviour::OldAnswersFirst);
+    printer.say_before_echo(GetParam().bytes);
+    const test::ProcessResult result =
+        run_status({{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "1"}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(visible(result.standard_output), visible(kFullReport));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, LeftoverBeforeTheEcho,
+    ::testing::Values(LeftoverCase{"Nul", std::string(1, '\0')}, LeftoverCase{"Letter", "x"},
+                      LeftoverCase{"Escape", "\x1B"}, LeftoverCase{"ByteFF", "\xFF"}, LeftoverCase{"At", "@"},
+                      LeftoverCase{"CutOffUstatus", "@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeftoverBeforeTheEcho, NulsWaitingInThePrinterDevice)
+{
+    test::PjlPtyPrinter printer(PjlBehaviour::Answers);
+    printer.say_now(std::string(3, '\0'));
+    const test::ProcessResult result = run_status({{"QUORVANTELLE_LPT1", printer.slave_path()}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(visible(result.standard_output), visible(kFullReport));
+    expect_status_query(printer.received());
+}
+
 const std::vector<StatusCase> kDeviceCases{
     {"Answers", PjlBehaviour::Answers, kFullReport, 0},
     {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},

@@ -149,7 +149,7 @@ std::string PjlPrinterModel::answer_line(const std::string& line)
                    answer("@PJL USTATUS DEVICE", "CODE=40021\r\nDISPLAY=\"TRAY 2 OPEN\"\r\nONLINE=FALSE\r\n");
         echoed_ = true;
         endless_ = behaviour_ == PjlBehaviour::Endless;
-        return said + answer(line, "");
+        return said + before_echo_ + answer(line, "");
     }
     if (command == "@PJL INFO ID") {
         const std::string_view id = behaviour_ == PjlBehaviour::ControlsInId ? kHostileId : kPrinterId;
@@ -220,6 +220,12 @@ std::map<std::string, std::string> PjlNetworkPrinter::defaults() const
     return defaults_;
 }
 
+void PjlNetworkPrinter::say_before_echo(std::string bytes)
+{
+    const std::lock_guard lock(mutex_);
+    before_echo_ = std::move(bytes);
+}
+
 void PjlNetworkPrinter::serve()
 {
     // The defaults outlive a connection, as in the printer's own memory.
@@ -240,6 +246,7 @@ void PjlNetworkPrinter::serve()
         PjlPrinterModel model(behaviour_, kept);
         const int taken_before = [&] {
             const std::lock_guard lock(mutex_);
+            model.say_before_echo(before_echo_);
             return jobs_taken_;
         }();
         std::string bytes;
@@ -347,6 +354,25 @@ std::map<std::string, std::string> PjlPtyPrinter::defaults() const
 {
     const std::lock_guard lock(mutex_);
     return model_.defaults();
+}
+
+void PjlPtyPrinter::say_before_echo(std::string bytes)
+{
+    const std::lock_guard lock(mutex_);
+    model_.say_before_echo(std::move(bytes));
+}
+
+void PjlPtyPrinter::say_now(std::string_view bytes)
+{
+    // A few bytes, far below what the terminal's input queue holds.
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(master_, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            host_failed("write to the printer's pseudo-terminal");
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
 }
 
 }  // namespace qv::test

@@ -50,6 +50,9 @@ public:
 
     // Takes bytes from the host; returns what the printer says back now.
     std::string take(std::string_view bytes);
+    // Bytes said just before the echo's answer, on its line: a job's
+    // leftover, NULs after a power-up.
+    void say_before_echo(std::string bytes) { before_echo_ = std::move(bytes); }
     // The echo has been answered and the behaviour is to talk on for ever.
     bool talks_endlessly() const { return endless_; }
     // Every job that has both its UELs.
@@ -65,6 +68,7 @@ private:
     int exits_seen_ = 0;
     bool echoed_ = false;
     bool endless_ = false;
+    std::string before_echo_;
     std::map<std::string, std::string> defaults_;
 };
 
@@ -87,11 +91,14 @@ public:
     // still open too, or the limit passes; their count.
     int wait_for_jobs(int count, std::chrono::milliseconds limit);
     std::map<std::string, std::string> defaults() const;
+    // On every connection from now, as PjlPrinterModel::say_before_echo.
+    void say_before_echo(std::string bytes);
 
 private:
     void serve();
 
     PjlBehaviour behaviour_;
+    std::string before_echo_;
     int family_;
     int listen_fd_ = -1;
     int stop_read_ = -1;
@@ -123,6 +130,11 @@ public:
     // Waits until `count` jobs have ended or the limit passes; their count.
     int wait_for_jobs(int count, std::chrono::milliseconds limit);
     std::map<std::string, std::string> defaults() const;
+    // As PjlPrinterModel::say_before_echo.
+    void say_before_echo(std::string bytes);
+    // Bytes the printer sends now, unasked: they wait in the device for
+    // whoever reads it next.
+    void say_now(std::string_view bytes);
     // The device's line settings and whether it is in exclusive use.
     termios line_mode() const;
     bool is_exclusive() const;

@@ -66,8 +66,13 @@ const std::vector<ReaderCase> kReaderCases{
      known("HP LaserJet 4"), kReady, known("1234")},
     {"SomeoneElsesEchoIsNotOurs", "@PJL ECHO QV1-1\r\n\f@PJL INFO ID\r\n\"Old\"\r\n\f", kNotAnswered, {}, kNotAnswered},
     {"NoEchoAtAll", kAnswers, kNotAnswered, {}, kNotAnswered},
-    {"OurEchoInsideAnOldAnswerLineDoesNotCount", "@PJL INFO ID\r\nX@PJL ECHO " + kToken + "\r\n\f" + kAnswers,
+    // Ours only when the line ends with our token: nothing after it but blanks.
+    {"MoreAfterOurTokenIsNotOurs", "@PJL ECHO " + kToken + "7\r\n\f@PJL ECHO " + kToken + " X\r\n\f" + kAnswers,
      kNotAnswered, {}, kNotAnswered},
+    {"AnotherTokenEndingInOursIsNotOurs", "@PJL ECHO Z" + kToken + "\r\n\f" + kAnswers, kNotAnswered, {},
+     kNotAnswered},
+    {"BlanksAfterOurEcho", "@PJL ECHO " + kToken + std::string(1000, ' ') + "\t \r\n\f" + kAnswers,
+     known("HP LaserJet 4"), kReady, known("1234")},
     {"BarePageCountAndUnquotedId",
      echo() + "@PJL INFO ID\r\nLaserJet 5\r\n\f@PJL INFO PAGECOUNT\r\n  987 \r\n\f", known("LaserJet 5"), {},
      known("987")},
@@ -78,6 +83,14 @@ const std::vector<ReaderCase> kReaderCases{
      kUnknown, {kUnknown, kUnknown, kUnknown}, kUnknown},
     {"StatusWithoutDisplay", echo() + "@PJL INFO STATUS\r\nCODE=40000\r\nONLINE=FALSE\r\n\f", kNotAnswered,
      {known("40000"), kUnknown, known("FALSE")}, kNotAnswered},
+    // PJL values are not case-sensitive: ONLINE's two words come out as PJL
+    // spells them, anything else as the printer wrote it.
+    {"OnlineInAnyCase", echo() + "@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"00 READY\"\r\nONLINE=True\r\n\f",
+     kNotAnswered, kReady, kNotAnswered},
+    {"OfflineInAnyCase", echo() + "@PJL INFO STATUS\r\nCODE=40000\r\nONLINE=fAlSe\r\n\f", kNotAnswered,
+     {known("40000"), kUnknown, known("FALSE")}, kNotAnswered},
+    {"OnlineNeitherWord", echo() + "@PJL INFO STATUS\r\nONLINE=Truely\r\n\f", kNotAnswered,
+     {kUnknown, kUnknown, known("Truely")}, kNotAnswered},
     {"HalfAnswered", echo() + "@PJL INFO ID\r\n\"HP\"\r\n\f@PJL INFO STATUS\r\nCODE=10001\r\n", known("HP"), {},
      kNotAnswered},
     {"UstatusAfterTheEchoIsPassedOver",
@@ -104,6 +117,47 @@ TEST_P(ReadingAnswers, GivesOnlyOurOwnAnswersWhateverTheChunks)
 
 INSTANTIATE_TEST_SUITE_P(Printers, ReadingAnswers, ::testing::ValuesIn(kReaderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes a printer leaves in front of the echo on the echo's own line: a
+// job's leftover, a NUL after power-up, a stale block cut off midway. The
+// line ends with our echo, so the answers after it are ours.
+struct Prefix {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<ReaderCase> after_prefixes(const std::vector<Prefix>& prefixes)
+{
+    std::vector<ReaderCase> cases;
+    for (const Prefix& prefix : prefixes)
+        cases.push_back({prefix.name, prefix.bytes + echo() + kAnswers, known("HP LaserJet 4"), kReady, known("1234")});
+    return cases;
+}
+
+const std::vector<ReaderCase> kPrefixCases = after_prefixes({
+    {"Nul", std::string(1, '\0')},
+    {"ThreeNuls", std::string(3, '\0')},
+    {"Letter", "x"},
+    {"Escape", "\x1B"},
+    {"ByteFF", "\xFF"},
+    {"At", "@"},
+    {"UniversalExit", "\x1B%-12345X"},
+    {"CutOffUstatus", "@PJL USTATUS DEVICE\r\nCODE=100"},
+    {"CutOffEchoOfAnotherJob", "@PJL ECHO QV1-"},
+    {"LeftoverLongerThanALine", std::string(5000, 'z')},
+    {"LeftoverThenBlanks", "junk" + std::string(600, ' ')},
+});
+
+INSTANTIATE_TEST_SUITE_P(BytesBeforeTheEcho, ReadingAnswers, ::testing::ValuesIn(kPrefixCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadingAnswers, EchoAfterLeftoverBytesIsKeptFromItsAtSign)
+{
+    PjlAnswerReader reader(kToken);
+    reader.feed(std::string(1, '\0') + "x\x1B@@pjl  echo " + kToken + " \r\n\f");
+    ASSERT_EQ(reader.answers().size(), 1u);
+    EXPECT_EQ(reader.answers()[0].command, "@pjl echo " + kToken + " ");
+}
 
 TEST(ReadingAnswers, DinquireValuesBareNamedQuotedAndUnknown)
 {
