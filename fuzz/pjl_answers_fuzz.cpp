@@ -22,6 +22,7 @@
 #include "pcl/device_id.h"
 #include "pcl/pjl_answers.h"
 #include "pcl/pjl_job.h"
+#include "screen/cp437.h"
 
 namespace {
 
@@ -47,6 +48,19 @@ void check_shown(const std::string& text)
     require(shown.size() <= 4 * qv::kMaxPjlValue + 3, "shown text stays bounded");
     require(std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7F; }),
             "shown text has no control character", [&] { return visible(shown); });
+    // As a UTF-8 terminal gets it: valid UTF-8, still without a C0 or C1
+    // control.
+    const std::string for_utf8 = qv::utf8_shown(shown);
+    require(for_utf8.size() <= shown.size(), "UTF-8 shown text is no longer");
+    std::string_view utf8 = for_utf8;
+    while (!utf8.empty()) {
+        const qv::Utf8Character c = qv::decode_utf8(utf8);
+        require(c.status == qv::Utf8Character::Status::Complete, "UTF-8 shown text is valid UTF-8",
+                [&] { return visible(std::string(utf8)); });
+        require(c.character >= 0xA0 || (c.character >= 0x20 && c.character < 0x7F),
+                "UTF-8 shown text has no control character", [&] { return visible(std::string(utf8)); });
+        utf8.remove_prefix(c.length);
+    }
 }
 
 void check_values(const PjlAnswerReader& reader)

@@ -8,12 +8,14 @@
 #include "printers/answering_ports.h"
 #include "process/ending_signals.h"
 #include "terminal/host_console.h"
+#include "terminal/terminfo_caps.h"
 #include "printers/host_ports.h"
 #include "process/standard_streams.h"
 #include "main/defaults_menu.h"
 #include "main/menu_loop.h"
 #include "main/run_mode.h"
 #include "main/startup_options.h"
+#include "main/printer_text.h"
 #include "main/status_report.h"
 #include "main/usage.h"
 #include "pcl/pjl_job.h"
@@ -68,7 +70,8 @@ int main(int argc, char* argv[])
         qv::read_startup_options(qv::command_line_text(argc, argv), settings);
         qv::HostAnsweringPorts ports;
         const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, new_echo_token());
-        if (!write_standard_output(outcome.report))
+        const std::string report = qv::locale_is_utf8() ? qv::utf8_shown(outcome.report) : outcome.report;
+        if (!write_standard_output(report))
             return kOutputNotWritten;
         return outcome.exit_status;
     }

@@ -128,6 +128,28 @@ TEST(LeftoverBeforeTheEcho, NulsWaitingInThePrinterDevice)
     expect_status_query(printer.received());
 }
 
+// The printer's letters as they are where the locale is UTF-8; its
+// controls, also written as UTF-8, and broken sequences escaped in any.
+TEST(StatusOutput, PrinterTextIsShownInTheLocalesCharacters)
+{
+    const struct {
+        const char* locale;
+        std::string printer;
+    } cases[] = {
+        {"C.UTF-8", "Printer: Drucker Gr\xC3\xB6\xC3\x9F" "e \\xC2\\x9B2J \\xC3(\n"},
+        {"C", "Printer: Drucker Gr\\xC3\\xB6\\xC3\\x9Fe \\xC2\\x9B2J \\xC3(\n"},
+    };
+    for (const auto& c : cases) {
+        test::PjlNetworkPrinter printer(PjlBehaviour::Utf8Id);
+        const test::ProcessResult result =
+            run_status({{"QUORVANTELLE_LPT1", printer.uri()}, {"LC_ALL", c.locale}, {"LANG", c.locale}});
+        EXPECT_EQ(result.exit_status, 0) << c.locale;
+        EXPECT_EQ(visible(result.standard_output),
+                  visible(c.printer + "Status: 00 READY (code 10001, online)\nPages: 1234\n"))
+            << c.locale;
+    }
+}
+
 const std::vector<StatusCase> kDeviceCases{
     {"Answers", PjlBehaviour::Answers, kFullReport, 0},
     {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},

@@ -152,7 +152,9 @@ std::string PjlPrinterModel::answer_line(const std::string& line)
         return said + before_echo_ + answer(line, "");
     }
     if (command == "@PJL INFO ID") {
-        const std::string_view id = behaviour_ == PjlBehaviour::ControlsInId ? kHostileId : kPrinterId;
+        const std::string_view id = behaviour_ == PjlBehaviour::ControlsInId ? kHostileId
+                                    : behaviour_ == PjlBehaviour::Utf8Id    ? kUtf8Id
+                                                                            : kPrinterId;
         return answer(line, unknown ? "?\r\n" : "\"" + std::string(id) + "\"\r\n");
     }
     if (stopped)

@@ -29,6 +29,7 @@ enum class PjlBehaviour {
     HalfThenStops,    // the echo and the ID, then nothing more
     Endless,          // the echo, then bytes without a form feed for ever
     ControlsInId,     // escape sequences and control characters in its ID
+    Utf8Id,           // UTF-8 in its ID: letters, a C1 control, a broken sequence
     KeepsOwnValue,    // takes no DEFAULT: DINQUIRE gives what it had
 };
 
@@ -36,6 +37,8 @@ enum class PjlBehaviour {
 // the bell and sets a colour through a C1 CSI.
 inline constexpr std::string_view kHostileId = "Laser\x1B[2J\x07Jet\x9B" "31m 4";
 inline constexpr std::string_view kPrinterId = "HP LaserJet 4";
+// The printer's ID in the Utf8Id case.
+inline constexpr std::string_view kUtf8Id = "Drucker Gr\xC3\xB6\xC3\x9F" "e \xC2\x9B" "2J \xC3(";
 inline constexpr std::string_view kPageCount = "1234";
 
 // What the printer does with the bytes it is given; no descriptor in it.

@@ -89,5 +89,25 @@ TEST(PrinterText, ControlsAndEscapesAreShownEscaped)
     EXPECT_EQ(escaped_printer_text(std::string(10, 'x'), 4), "xxxx...");
 }
 
+TEST(PrinterText, ForAUtf8LocaleOnlyPrintableUtf8IsGivenBack)
+{
+    const std::vector<ShownCase> cases{
+        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"\xE2\x82\xAC 5 \xF0\x9F\x96\xA8", "\xE2\x82\xAC 5 \xF0\x9F\x96\xA8"},
+        {"\xC2\x9B" "31m", "\\xC2\\x9B31m"},          // C1 CSI written as UTF-8
+        {"\xC2\xA0" "x\xC2\x85", "\xC2\xA0x\\xC2\\x85"},  // no-break space, NEL
+        {"\x1B[2J\x7F", "\\x1B[2J\\x7F"},
+        {"a\xC3(b", "a\\xC3(b"},                        // broken sequence
+        {"\x80\xBF", "\\x80\\xBF"},                    // lone continuation bytes
+        {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},  // overlong, surrogate
+        {"\xC3\xC3\xA9", "\\xC3\xC3\xA9"},            // a lead byte cut off by another
+        {"a\\xC3\xC3\xA9", "a\\\\xC3\xC3\xA9"},          // a printer's own backslash stays escaped
+    };
+    for (const ShownCase& c : cases)
+        EXPECT_EQ(utf8_shown(escaped_printer_text(c.text, 64)), c.shown) << c.shown;
+    // A character cut by the length limit stays escaped.
+    EXPECT_EQ(utf8_shown(escaped_printer_text("ab\xC3\xA9", 3)), "ab\\xC3...");
+}
+
 }  // namespace
 }  // namespace qv
