@@ -8,19 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "main/startup_options.h"
+#include "main/menu_keys.h"
 #include "pcl/pjl_answers.h"
 #include "pcl/pjl_job.h"
 #include "port/answering_port.h"
-#include "port/open_port.h"
-#include "screen/console.h"
 
 namespace qv {
 
 // Until the first key, on the prompt row.
 inline constexpr std::string_view kDefaultsHint = "Keys set the printer's defaults";
-// The room on the prompt row, from column 3 to the box's inner edge.
-inline constexpr std::size_t kPromptRoom = 34;
 
 // Where the defaults jobs go, and a new ECHO token for each.
 struct PrinterDefaults {
@@ -35,12 +31,18 @@ struct PrinterDefaults {
 std::string defaults_message(const PjlAnswerReader& answers, std::span<const PjlSetting> settings,
                              bool answers_heard);
 
-// One defaults job on its own opening; returns the message. Throws
-// FatalError when the job cannot be handed over.
-std::string set_printer_defaults(PrinterDefaults& defaults, PortName port, std::span<const PjlSetting> settings);
+// The keys of --defaults: one with a printer default sends its defaults
+// job on an opening of its own and says what the printer read back; every
+// other menu key says it has none.
+class DefaultsKeys final : public MenuKeys {
+public:
+    explicit DefaultsKeys(PrinterDefaults& defaults) : defaults_(defaults) {}
 
-// The menu loop of --defaults, until Esc; throws FatalError or InputEnded.
-void run_defaults_loop(Console& console, PortOpener& ports, const StartupSettings& settings,
-                       PrinterDefaults& defaults);
+    std::string_view hint() const override { return kDefaultsHint; }
+    std::string press(Console& console, PortName port, std::string_view key) override;
+
+private:
+    PrinterDefaults& defaults_;
+};
 
 }  // namespace qv

@@ -20,6 +20,8 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr char kF1 = ';';
+// What the loop blanks after every key: the prompt row up to its answers.
+constexpr int kBlankedAfterKey = 32;
 
 // The command for an upper-case key from the builder it belongs to; the
 // builders' key sets do not overlap.
@@ -34,27 +36,57 @@ std::optional<std::string> command_for(Console& console, std::string_view key)
     return typeface_command(console, key);
 }
 
+// The menu's own keys: each sends its printer command at once and says
+// nothing.
+class CommandKeys final : public MenuKeys {
+public:
+    explicit CommandKeys(PortOpener& ports) : ports_(ports) {}
+
+    std::string press(Console& console, PortName port, std::string_view key) override
+    {
+        const std::optional<std::string> command = command_for(console, key);
+        if (command && !command->empty())
+            send_command(ports_, port, *command, false);
+        return {};
+    }
+
+private:
+    PortOpener& ports_;
+};
+
+void show_message(Console& console, std::string_view message)
+{
+    move_to_prompt_line(console);
+    console.write_text(message);
+}
+
 }  // namespace
 
-void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& settings)
+void run_menu_loop(Console& console, PortOpener& ports, PortName port, MenuKeys& keys)
 {
+    std::string message(keys.hint());
+    if (!message.empty())
+        show_message(console, message);
     for (;;) {
         const std::string raw_key(1, static_cast<char>(console.get_key()));
         const std::string key = upper_case(raw_key);
+        // Shown until the next key, which may ask on the same row.
+        if (!message.empty())
+            show_message(console, repeat_char(static_cast<int>(kPromptRoom), 32));
+        message.clear();
         if (key.front() == kEsc)
             break;
 
-        std::optional<std::string> command;
         if (key.front() == kF1)
-            command = std::string(kTestLine);
+            // A job of its own, with the page ejected: under --defaults it
+            // prints in the printer's new defaults.
+            send_command(ports, port, kTestLine, true);
         else
-            command = command_for(console, key);
+            message = keys.press(console, port, key);
 
-        if (command && !command->empty())
-            send_command(ports, settings.port, *command, raw_key.front() == kF1);
-
-        move_to_prompt_line(console);
-        console.write_text(repeat_char(32, 32));
+        show_message(console, repeat_char(kBlankedAfterKey, 32));
+        if (!message.empty())
+            show_message(console, message);
     }
     console.set_colour(7, 0);
     console.clear_screen();
@@ -67,10 +99,13 @@ int run_program(Console& console, PortOpener& ports, ReportOutput& output,
     read_startup_options(command_line_text, settings);
     try {
         paint_menu(console, settings.colours);
-        if (defaults)
-            run_defaults_loop(console, ports, settings, *defaults);
-        else
-            run_menu_loop(console, ports, settings);
+        if (defaults) {
+            DefaultsKeys defaults_keys(*defaults);
+            run_menu_loop(console, ports, settings.port, defaults_keys);
+        } else {
+            CommandKeys commands(ports);
+            run_menu_loop(console, ports, settings.port, commands);
+        }
         console.flush();
         return 0;
     } catch (const FatalError& error) {

@@ -1,10 +1,11 @@
 // The whole life of the program after start-up: paint the menu, then turn
-// key presses into printer commands until Esc.
+// key presses into printer commands, or --defaults jobs, until Esc.
 #pragma once
 
 #include <string_view>
 
 #include "main/fatal_report.h"
+#include "main/menu_keys.h"
 #include "main/startup_options.h"
 #include "port/open_port.h"
 #include "screen/console.h"
@@ -21,7 +22,9 @@ struct PrinterDefaults;
 int run_program(Console& console, PortOpener& ports, ReportOutput& output,
                 std::string_view command_line_text, PrinterDefaults* defaults = nullptr);
 
-// One key at a time until Esc; throws FatalError or InputEnded.
-void run_menu_loop(Console& console, PortOpener& ports, const StartupSettings& settings);
+// One key at a time until Esc, each turned into what `keys` makes of it;
+// F1 prints the test line through the channel in every mode. Throws
+// FatalError or InputEnded.
+void run_menu_loop(Console& console, PortOpener& ports, PortName port, MenuKeys& keys);
 
 }  // namespace qv

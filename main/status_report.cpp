@@ -1,9 +1,9 @@
 #include "main/status_report.h"
 
 #include <algorithm>
-#include <array>
 
 #include "main/fatal_report.h"
+#include "main/pjl_question.h"
 #include "main/printer_text.h"
 #include "pcl/pjl_job.h"
 #include "base/fatal_error.h"
@@ -143,28 +143,22 @@ StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std:
     if (ports.is_print_queue(port))
         return {queue_status_report(ports.queue_status(port)), 0};
 
-    const std::array<std::string, 4> wanted{echo_command(token), std::string(kInfoId), std::string(kInfoStatus),
-                                            std::string(kInfoPageCount)};
-    PjlAnswerReader answers(token);
-    const std::unique_ptr<AnsweringPort> open = ports.open_answering(port);
-    const ListenEnd end = open->send_and_listen(status_query_job(token), [&](std::string_view bytes) {
-        answers.feed(bytes);
-        return answers.full() || answers.has_answers_to(wanted);
-    });
+    const PjlQuestion question{std::string(token), status_query_job(token),
+                               {std::string(kInfoId), std::string(kInfoStatus), std::string(kInfoPageCount)},
+                               true};
+    const PjlHearing heard = ask_printer(ports, port, question);
     std::optional<DeviceId> id;
-    if (const auto text = open->device_id())
-        id = parse_device_id(*text);
-    open->close();
+    if (heard.device_id)
+        id = parse_device_id(*heard.device_id);
 
-    if (answers.echo_seen())
-        return {printer_status_report(answers, id), 0};
-    if (end == ListenEnd::CannotRead) {
-        std::string report = std::string(port_name_text(port)) + " cannot read the printer's answers\n";
-        if (id)
-            report += device_id_report(*id);
-        return {report, kCannotReadStatus};
-    }
-    port_failed(ErrorCode::DeviceTimeout);
+    if (heard.answers.echo_seen())
+        return {printer_status_report(heard.answers, id), 0};
+    if (heard.end != ListenEnd::CannotRead)
+        port_failed(ErrorCode::DeviceTimeout);
+    std::string report = std::string(port_name_text(port)) + " cannot read the printer's answers\n";
+    if (id)
+        report += device_id_report(*id);
+    return {report, kCannotReadStatus};
 }
 
 StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_view token)

@@ -1,0 +1,37 @@
+// Asking a printer that answers: one PJL job on one opening of the port,
+// and our answers read from what comes back. --status and --defaults each
+// build their job and read the answers; the asking is the same for both.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pcl/pjl_answers.h"
+#include "port/answering_port.h"
+
+namespace qv {
+
+struct PjlQuestion {
+    std::string token;  // what the job's ECHO carries
+    std::string job;
+    // The command lines whose answers are waited for, after our ECHO's.
+    std::vector<std::string> awaited;
+    // The port's IEEE 1284 device ID is read too, where it gives one.
+    bool with_device_id = false;
+};
+
+struct PjlHearing {
+    PjlAnswerReader answers;
+    ListenEnd end = ListenEnd::Silent;
+    std::optional<std::string> device_id;
+};
+
+// Opens the port, hands the job over, and feeds what comes back to the
+// reader until it has every awaited answer, the port's limit passes, or
+// the reader's bound is reached; the port is closed again in every case.
+// Throws FatalError when the port cannot be opened or the job not handed
+// over.
+PjlHearing ask_printer(AnsweringPortOpener& ports, PortName port, const PjlQuestion& question);
+
+}  // namespace qv
