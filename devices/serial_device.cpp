@@ -242,7 +242,10 @@ void SerialDevice::drop_output() noexcept { ::tcflush(fd_, TCOFLUSH); }
 void SerialDevice::wait_for_line_change(std::chrono::milliseconds limit) noexcept
 {
     if (has_line_change_wait_) {
-        const int result = call_within(limit, [this] { return ::ioctl(fd_, TIOCMIWAIT, TIOCM_DSR | TIOCM_CTS); });
+        const int before = watched_lines();
+        const int result = wait_within(
+            limit, [this] { return ::ioctl(fd_, TIOCMIWAIT, TIOCM_DSR | TIOCM_CTS); },
+            [&] { return watched_lines() != before; }, host_clock());
         if (result == 0 || errno == EINTR)
             return;
         // No such wait in this driver (or the port has gone): look again
@@ -250,6 +253,12 @@ void SerialDevice::wait_for_line_change(std::chrono::milliseconds limit) noexcep
         has_line_change_wait_ = false;
     }
     host_clock().sleep(std::min(limit, kSerialRecheck));
+}
+
+int SerialDevice::watched_lines() noexcept
+{
+    int status = 0;
+    return ::ioctl(fd_, TIOCMGET, &status) == 0 ? status & (TIOCM_DSR | TIOCM_CTS) : -1;
 }
 
 void SerialDevice::wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept
@@ -275,8 +284,13 @@ void SerialDevice::wait_for_room(std::size_t below, std::chrono::milliseconds li
 
 bool SerialDevice::drain(std::chrono::milliseconds limit) noexcept
 {
-    // An empty queue returns at once: there is no fixed pause.
-    return call_within(limit, [this] { return ::tcdrain(fd_); }) == 0;
+    // An empty queue returns at once: there is no fixed pause. Looked at
+    // instead of blocked on, the queue is waited for until it is empty;
+    // tcdrain then waits only for the transmitter itself, which the driver
+    // bounds.
+    return wait_within(
+               limit, [this] { return ::tcdrain(fd_); },
+               [this] { return output_waiting() == 0 && ::tcdrain(fd_) == 0; }, host_clock()) == 0;
 }
 
 }  // namespace qv

@@ -40,13 +40,14 @@ public:
     std::size_t output_waiting() noexcept override;
     bool queue_byte(std::uint8_t byte) override;
     void drop_output() noexcept override;
-    // TIOCMIWAIT, cut short at the limit. A driver without it has the lines
-    // looked at again every kSerialRecheck.
+    // TIOCMIWAIT, cut short at the limit. A driver without it, or a process
+    // without a timer, has the lines looked at again every kSerialRecheck.
     void wait_for_line_change(std::chrono::milliseconds limit) noexcept override;
     // poll(2) for room; a queue still too full once there is room is given
     // the time its surplus takes on the wire.
     void wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept override;
-    // tcdrain(3), cut short at the limit.
+    // tcdrain(3), cut short at the limit; without a timer the queue is
+    // looked at every kLookAgain until it is empty.
     bool drain(std::chrono::milliseconds limit) noexcept override;
     // Drops the lines we raised, puts the line mode back as it was, lets
     // others use the device again and closes it. A crash or a signal that
@@ -60,6 +61,8 @@ private:
     // Records a change to the device in what undoes it, and keeps that
     // ready for the signal handlers.
     void changed(void (*record)(DeviceUndo&)) noexcept;
+    // DSR and CTS as TIOCMGET gives them; -1 when it cannot.
+    int watched_lines() noexcept;
 
     int fd_ = -1;
     DeviceUndo undo_;

@@ -7,9 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
+
+#include "base/fatal_error.h"
 
 namespace qv {
 
@@ -37,7 +41,8 @@ NetworkLimits host_network_limits();
 // Runs work on a thread of its own and waits for it at most limit: a host
 // call with no deadline of its own (a name lookup) then cannot hang us. Work
 // still running at the limit is left to end on its own, and what it gives
-// then is handed to discard.
+// then is handed to discard. Throws FatalError "Out of memory" when no
+// thread can be had (a low `ulimit -v`): the wait could not be bounded.
 template <typename Result>
 std::optional<Result> run_within(std::chrono::milliseconds limit, std::function<Result()> work,
                                  std::function<void(Result&)> discard)
@@ -48,16 +53,23 @@ std::optional<Result> run_within(std::chrono::milliseconds limit, std::function<
         std::optional<Result> result;
         bool abandoned = false;
     };
-    const auto shared = std::make_shared<Shared>();
-    std::thread([shared, work = std::move(work), discard = std::move(discard)] {
-        Result result = work();
-        const std::lock_guard lock(shared->mutex);
-        if (shared->abandoned)
-            discard(result);
-        else
-            shared->result = std::move(result);
-        shared->done.notify_one();
-    }).detach();
+    std::shared_ptr<Shared> shared;
+    try {
+        shared = std::make_shared<Shared>();
+        std::thread([shared, work = std::move(work), discard = std::move(discard)] {
+            Result result = work();
+            const std::lock_guard lock(shared->mutex);
+            if (shared->abandoned)
+                discard(result);
+            else
+                shared->result = std::move(result);
+            shared->done.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        port_failed(ErrorCode::OutOfMemory);
+    } catch (const std::bad_alloc&) {
+        port_failed(ErrorCode::OutOfMemory);
+    }
 
     std::unique_lock lock(shared->mutex);
     if (!shared->done.wait_for(lock, limit, [&] { return shared->result.has_value(); })) {

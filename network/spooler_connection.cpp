@@ -1,12 +1,15 @@
 #include "network/spooler_connection.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/fatal_error.h"
@@ -39,12 +42,34 @@ int keep_waiting(http_t*, void* data)
 // Cuts the connection off, from a thread of its own, once an answer's
 // deadline has passed: libcups asks keep_waiting only while nothing
 // arrives, so an answer that keeps coming a byte at a time would hold it
-// for ever. It cuts again while libcups goes on (a reconnect takes the
-// same descriptor number).
+// for ever. The watch cuts through a descriptor of its own for the
+// connection's socket, which it alone closes once it has ended: libcups may
+// close its own meanwhile and the number be reused, and the watch never
+// touches any other file by it.
 class AnswerCutOff {
 public:
-    AnswerCutOff(WaitClock::TimePoint deadline, int fd) : thread_([this, deadline, fd] { watch(deadline, fd); }) {}
-    ~AnswerCutOff() { stop(); }
+    // Throws FatalError "Out of memory" when no descriptor or thread can be
+    // had. A connection without a socket now has nothing to cut.
+    AnswerCutOff(WaitClock::TimePoint deadline, int connection)
+    {
+        if (connection < 0)
+            return;
+        socket_ = ::fcntl(connection, F_DUPFD_CLOEXEC, 0);
+        if (socket_ < 0)
+            port_failed(ErrorCode::OutOfMemory);
+        try {
+            thread_ = std::thread([this, deadline] { watch(deadline); });
+        } catch (const std::system_error&) {
+            ::close(socket_);
+            port_failed(ErrorCode::OutOfMemory);
+        }
+    }
+    ~AnswerCutOff()
+    {
+        stop();
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
     AnswerCutOff(const AnswerCutOff&) = delete;
     AnswerCutOff& operator=(const AnswerCutOff&) = delete;
 
@@ -62,24 +87,23 @@ public:
     }
 
 private:
-    void watch(WaitClock::TimePoint deadline, int fd)
+    void watch(WaitClock::TimePoint deadline)
     {
         std::unique_lock lock(mutex_);
         // keep_waiting ends a silent wait by this time: the cut is for an
         // answer that is still coming.
         if (answered_.wait_until(lock, deadline + kAnswerCheck, [this] { return done_; }))
             return;
-        do {
-            cut_ = true;
-            ::shutdown(fd, SHUT_RDWR);
-        } while (!answered_.wait_for(lock, kAnswerCheck, [this] { return done_; }));
+        cut_ = true;
+        ::shutdown(socket_, SHUT_RDWR);
     }
 
+    int socket_ = -1;
     std::mutex mutex_;
     std::condition_variable answered_;
     bool done_ = false;
     std::atomic<bool> cut_{false};
-    std::thread thread_;  // last: started once the rest is there
+    std::thread thread_;
 };
 
 // What call gives back, its answer held to the transfer limit as a whole.

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -43,7 +44,7 @@ timespec as_timespec(nanoseconds length)
 
 }  // namespace
 
-int call_within(milliseconds limit, const std::function<int()>& call)
+std::optional<int> call_within(milliseconds limit, const std::function<int()>& call)
 {
     const int signal_number = timer_signal();
     sigset_t just_timer;
@@ -59,8 +60,7 @@ int call_within(milliseconds limit, const std::function<int()>& call)
     timer_t timer{};
     if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
         ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-        errno = EINTR;
-        return -1;
+        return std::nullopt;
     }
     const itimerspec schedule{as_timespec(kRepeat), as_timespec(limit > milliseconds::zero() ? limit : milliseconds(1))};
     ::timer_settime(timer, 0, &schedule, nullptr);
@@ -77,6 +77,22 @@ int call_within(milliseconds limit, const std::function<int()>& call)
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     errno = error;
     return result;
+}
+
+int wait_within(milliseconds limit, const std::function<int()>& block, const std::function<bool()>& holds,
+                WaitClock& clock)
+{
+    if (const std::optional<int> result = call_within(limit, block))
+        return *result;
+    const Deadline deadline(clock, limit);
+    while (!holds()) {
+        if (deadline.passed()) {
+            errno = EINTR;
+            return -1;
+        }
+        clock.sleep(std::min(kLookAgain, deadline.left()));
+    }
+    return 0;
 }
 
 }  // namespace qv

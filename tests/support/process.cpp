@@ -105,6 +105,13 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
             ::_exit(126);
         if (output_path)
             ::close(output_fd);
+        for (const auto& [resource, value] : run.resource_limits) {
+            rlimit limit{};
+            ::getrlimit(resource, &limit);
+            limit.rlim_cur = value;
+            if (::setrlimit(resource, &limit) != 0)
+                ::_exit(125);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -180,6 +187,10 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     result.max_resident_kib = usage.ru_maxrss;
+    const auto microseconds = [](const timeval& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+    };
+    result.cpu_time = microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
     return result;
 }
 

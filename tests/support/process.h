@@ -3,6 +3,8 @@
 // captured from pipes.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <string>
 #include <utility>
@@ -24,6 +26,9 @@ struct ProcessRun {
     std::string standard_output_path;
     // The program is killed when it runs longer.
     std::chrono::milliseconds time_limit{10'000};
+    // Soft resource limits set in the child before the program starts
+    // (RLIMIT_SIGPENDING, RLIMIT_STACK, ...), each with its value.
+    std::vector<std::pair<int, rlim_t>> resource_limits;
 };
 
 struct ProcessResult {
@@ -34,6 +39,7 @@ struct ProcessResult {
     std::string standard_output;
     std::string standard_error;
     long max_resident_kib = 0;  // the largest resident set it had
+    std::chrono::microseconds cpu_time{0};  // user and system time together
 };
 
 
