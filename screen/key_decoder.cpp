@@ -424,6 +424,8 @@ private:
                 return key_step(4, function_key(c - 'A'), {});
             return within(c, 0x20, 0x7E) ? dropped(4) : dropped(3);
         }
+        if (bytes[2] == 'O')
+            return csi_o_step(bytes, timed_out);
         if (bytes[2] == 'M' && family_ != TerminalFamily::St)
             // A mouse report: three raw bytes follow. (st's Ctrl+Delete
             // outside keypad-transmit mode is CSI M alone.)
@@ -463,6 +465,34 @@ private:
         const FinalKey* key = find_final(kCsiFinals, final);
         const auto modifiers = letter_modifiers(*numbers);
         if (!key || !modifiers)
+            return dropped(length);
+        return key_step(length, key->key, *modifiers | key->modifiers);
+    }
+
+    // CSI O: alone, a focus-out report; with parameters, terminology's F1-F4
+    // with modifiers (CSI O 3 P for Alt+F1, konsole's SS3 3 P). Anything
+    // else of that form is dropped whole, parameters and final included.
+    Step csi_o_step(std::string_view bytes, bool timed_out) const
+    {
+        if (bytes.size() == 3)
+            return timed_out ? dropped(3) : held();
+        std::size_t i = 3;
+        while (i < bytes.size() && within(bytes[i], 0x30, 0x3F))
+            ++i;
+        if (i == 3)
+            return dropped(3);
+        const std::size_t intermediates = i;
+        while (i < bytes.size() && within(bytes[i], 0x20, 0x2F))
+            ++i;
+        if (i == bytes.size())
+            return timed_out ? dropped(i) : held();
+        if (!within(bytes[i], 0x40, 0x7E))
+            return dropped(i);
+        const std::size_t length = i + 1;
+        const FinalKey* key = find_final(kCsiFunctionFinals, bytes[i]);
+        const auto numbers = parse_numbers(bytes.substr(3, intermediates - 3));
+        const auto modifiers = numbers ? letter_modifiers(*numbers) : std::nullopt;
+        if (!key || !modifiers || i != intermediates)
             return dropped(length);
         return key_step(length, key->key, *modifiers | key->modifiers);
     }

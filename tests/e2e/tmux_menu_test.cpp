@@ -101,6 +101,22 @@ TEST(MenuOnTerminal, ExtendedKeysActAsTheirMenuKeys)
     EXPECT_EQ(test::read_at_least(printer, 7), "\x1b&l0O\r\n");
 }
 
+// terminology sends Alt+F1 as CSI O 3 P: the whole string is the key (the
+// binding prompt), and nothing of it is typed into the menu.
+TEST(MenuOnTerminal, TerminologysAltF1IsOneKey)
+{
+    test::PtyDevice printer;
+    const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", printer.slave_path()}});
+    pane->send_text("\x1B[O3P");
+    const auto [asked, lines] = pane->wait_for_screen(
+        [](const auto& shown) { return shown[22].find("(L)ong or (Short) Edge Binding?") != std::string::npos; });
+    EXPECT_TRUE(asked) << joined(lines);
+    pane->send_text("l");
+    EXPECT_EQ(test::read_at_least(printer, 7), "\x1b&l1S\r\n");
+    EXPECT_EQ(printer.read_all(std::chrono::milliseconds(200)), "");
+    EXPECT_TRUE(test::shows_menu(pane->capture()));
+}
+
 TEST(MenuOnTerminal, WithoutUtf8TheFrameIsDrawnInLineDrawingCharacters)
 {
     test::PaneRun run;

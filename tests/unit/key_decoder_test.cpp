@@ -97,6 +97,12 @@ const std::vector<KeyRow> kXtermKeys{
     {"\033[Z", 15}, {"\033[1;2Z", 15},
 };
 
+// terminology's F1-F4 with modifiers, CSI O m P: konsole's SS3 m P after a [.
+const std::vector<KeyRow> kTerminologyKeys{
+    {"\033[O3P", 104}, {"\033[O3Q", 105}, {"\033[O3R", 106}, {"\033[O3S", 107},
+    {"\033[O2P", 84},  {"\033[O5S", 97},  {"\033[O1;3Q", 105},
+};
+
 const std::vector<KeyRow> kTmuxKeys{{"\033[1~", 71}, {"\033[4~", 79}};
 
 // st outside keypad-transmit mode (measured), then in it; its function
@@ -156,7 +162,8 @@ struct Family {
 };
 
 const std::vector<Family> kFamilies{
-    {"xterm-256color", kXtermKeys + kEveryTerminalKeys},
+    {"xterm-256color", kXtermKeys + kTerminologyKeys + kEveryTerminalKeys},
+    {"terminology", kXtermKeys + kTerminologyKeys + kEveryTerminalKeys},
     {"xterm", kXtermKeys + kStKeys + kEveryTerminalKeys},
     {"st-256color", kXtermKeys + kStKeys + kEveryTerminalKeys},
     {"tmux-256color", kXtermKeys + kTmuxKeys + kEveryTerminalKeys},
@@ -213,6 +220,11 @@ const std::vector<Dropped> kDropped{
     {"xterm", "\033[2;5~"}, {"xterm", "\033[3;3~"}, {"xterm", "\033[E"}, {"xterm", "\033OE"},
     {"xterm", "\033[M !!"}, {"xterm", "\033[M\xff\xfe\x80"}, {"xterm", "\033[<0;12;5M"}, {"xterm", "\033[<0;12;5m"},
     {"xterm", "\033[I"}, {"xterm", "\033[O"}, {"xterm", "\033[200~"}, {"xterm", "\033[201~"},
+    // CSI O with parameters is terminology's F1-F4 or nothing, never typed.
+    {"xterm", "\033[O3A"}, {"xterm", "\033[O3z"}, {"xterm", "\033[O1;2;3P"}, {"xterm", "\033[O3;P"},
+    {"xterm", "\033[O17P"}, {"xterm", "\033[O3 P"}, {"xterm", "\033[O3j"},
+    // A cursor key with a first parameter other than 1 is no key.
+    {"xterm", "\033[2;1B"}, {"xterm", "\033[2;5D"}, {"xterm", "\033[0;3A"},
     {"xterm", "\033[5z"}, {"xterm", "\033[?1;2c"}, {"xterm", "\033[12;40R"}, {"xterm", "\033[27;5;9~"},
     {"xterm", "\033[97;5u"}, {"xterm", "\033[99~"}, {"xterm", "\033[1;17A"}, {"xterm", "\033[1;5:3A"},
     {"xterm", "\033[1 q"}, {"xterm", "\033Oz"}, {"xterm", "\033O2j"},
@@ -279,6 +291,10 @@ const std::vector<Timed> kTimed{
     {"a longer delay", 100, {{0, "\033"}, {99, {}}, {100, {}}}, "[] [27]"},
     {"UTF-8 split across reads", 25, {{0, "\xc3"}, {10, "\xa9"}, {10, {}}}, "[130]"},
     {"unfinished UTF-8 is dropped", 25, {{0, "\xe2\x95"}, {26, {}}, {27, "a"}, {27, {}}}, "[] [97]"},
+    {"a focus-out report alone is dropped", 25, {{0, "\033[O"}, {24, {}}, {26, {}}}, "[] []"},
+    {"a terminology key split across reads", 25, {{0, "\033[O"}, {10, "3"}, {20, "S"}, {20, {}}}, "[x107]"},
+    {"an unfinished terminology key is dropped whole", 25, {{0, "\033[O3"}, {26, {}}, {27, "P"}, {27, {}}},
+     "[] [80]"},
     {"an over-long sequence is eaten to its end", 25,
      {{0, "\033[11111111111111111111111111111111111"}, {1, "1111;2~x"}, {1, {}}}, "[120]"},
     {"an over-long sequence ends with the delay", 25,
@@ -345,6 +361,12 @@ const std::vector<CharRow> kCharacters{
     {true, 127, "\xc3" "a", "97"},
     {true, 127, "\xe2\x82\xc3\xa9", "130"},
     {true, 127, "\xc0\xaf" "a", "97"},
+    // Overlong forms and lone continuation bytes that would spell "E".
+    {true, 127, "\xf0\x80\x81\x85" "a", "97"},
+    {true, 127, "\xe0\x81\x85" "a", "97"},
+    {true, 127, "\xc1\x85" "a", "97"},
+    {true, 127, "\x81\x85" "a", "97"},
+    {true, 127, "\xbf\x80\x85" "a", "97"},
     {true, 127, "\xed\xa0\x80" "a", "97"},
     {true, 127, "\xf4\x90\x80\x80" "a", "97"},
     {true, 127, "\xc3\033[A", "x72"},
