@@ -109,13 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(chunked.echo_seen() == whole.echo_seen(), "the chunks do not change the echo");
 
     // The same bytes split into a part in front of our echo and a part
-    // after it. The front cannot hold our token (it has no Q): whatever it
-    // is, the reader keeps what it keeps from the echo on alone.
+    // after it, with no line end between them. The front cannot hold our
+    // token (it has no Q): whatever it is, even a line cut off, the reader
+    // keeps what it keeps from the echo on alone.
     std::string front(rest.substr(0, std::min(front_size, rest.size())));
     std::replace(front.begin(), front.end(), 'Q', 'Z');
     std::replace(front.begin(), front.end(), 'q', 'z');
     const std::string after = "@PJL ECHO " + token + "\r\n\f" + std::string(rest.substr(front.size()));
-    const std::string stream = front + "\n" + after;
+    const std::string stream = front + after;
     if (stream.size() <= qv::kMaxPjlBytes) {
         const PjlAnswerReader with_front = read_in_chunks(token, stream, chunk);
         PjlAnswerReader alone(token);
