@@ -63,6 +63,7 @@ const std::vector<StatusCase> kNetworkCases{
     {"Answers", PjlBehaviour::Answers, kFullReport, 0},
     {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},
     {"BarePageCount", PjlBehaviour::BarePageCount, kFullReport, 0},
+    {"MixedCaseOnline", PjlBehaviour::MixedCase, kFullReport, 0},
     {"QuestionMarks", PjlBehaviour::Unknown, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
     {"HalfThenStops", PjlBehaviour::HalfThenStops, "Printer: HP LaserJet 4\nStatus: unknown\nPages: unknown\n", 0},
     {"ControlsInId", PjlBehaviour::ControlsInId,

@@ -159,8 +159,13 @@ std::string PjlPrinterModel::answer_line(const std::string& line)
     }
     if (stopped)
         return {};
-    if (command == "@PJL INFO STATUS")
-        return answer(line, unknown ? "?\r\n" : "CODE=10001\r\nDISPLAY=\"00 READY\"\r\nONLINE=TRUE\r\n");
+    if (command == "@PJL INFO STATUS") {
+        if (unknown)
+            return answer(line, "?\r\n");
+        const bool mixed = behaviour_ == PjlBehaviour::MixedCase;
+        return answer(line, std::string("CODE=10001\r\nDISPLAY=\"00 READY\"\r\nONLINE=") + (mixed ? "True" : "TRUE") +
+                                "\r\n");
+    }
     if (command == "@PJL INFO PAGECOUNT") {
         if (unknown)
             return answer(line, "?\r\n");

@@ -31,6 +31,7 @@ enum class PjlBehaviour {
     ControlsInId,     // escape sequences and control characters in its ID
     Utf8Id,           // UTF-8 in its ID: letters, a C1 control, a broken sequence
     KeepsOwnValue,    // takes no DEFAULT: DINQUIRE gives what it had
+    MixedCase,        // its values in mixed case, as ONLINE=True
 };
 
 // The printer's ID in the ControlsInId case: it clears a screen, rings
