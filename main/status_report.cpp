@@ -7,6 +7,7 @@
 #include "main/printer_text.h"
 #include "pcl/pjl_job.h"
 #include "base/fatal_error.h"
+#include "port/ipp_printer_state.h"
 
 namespace qv {
 
@@ -60,12 +61,9 @@ std::string state_name(std::optional<int> state)
 {
     if (!state)
         return "unknown";
-    switch (*state) {
-    case 3: return "idle";
-    case 4: return "processing";
-    case 5: return "stopped";
-    default: return "state " + std::to_string(*state);
-    }
+    if (const std::optional<std::string_view> name = ipp_printer_state_name(*state))
+        return std::string(*name);
+    return "state " + std::to_string(*state);
 }
 
 std::string supply_level_text(const PrinterSupply& supply)

@@ -37,8 +37,7 @@ std::optional<CupsLibrary> load_cups_library(const char* soname)
                        QV_RESOLVE(httpSetTimeout) && QV_RESOLVE(httpGetFd) && QV_RESOLVE(httpAssembleURIf) && QV_RESOLVE(ippPort) &&
                        QV_RESOLVE(ippNewRequest) && QV_RESOLVE(ippAddString) && QV_RESOLVE(ippAddStrings) &&
                        QV_RESOLVE(ippDelete) && QV_RESOLVE(ippFindAttribute) && QV_RESOLVE(ippGetCount) &&
-                       QV_RESOLVE(ippGetString) && QV_RESOLVE(ippGetInteger) && QV_RESOLVE(ippGetBoolean) &&
-                       QV_RESOLVE(ippGetValueTag) && QV_RESOLVE(ippGetStatusCode);
+                       QV_RESOLVE(ippGetString) && QV_RESOLVE(ippGetInteger) && QV_RESOLVE(ippGetBoolean);
 #undef QV_RESOLVE
     if (!whole) {
         ::dlclose(library);

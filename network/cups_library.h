@@ -48,8 +48,6 @@ struct CupsLibrary {
     decltype(&::ippGetString) ippGetString;
     decltype(&::ippGetInteger) ippGetInteger;
     decltype(&::ippGetBoolean) ippGetBoolean;
-    decltype(&::ippGetValueTag) ippGetValueTag;
-    decltype(&::ippGetStatusCode) ippGetStatusCode;
 };
 
 // The library, loaded and resolved on the first call and kept for the

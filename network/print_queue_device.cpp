@@ -10,15 +10,13 @@
 #include "network/cups_library.h"
 #include "process/ending_signals.h"
 #include "network/spooler_connection.h"
+#include "port/ipp_printer_state.h"
 
 namespace qv {
 
 namespace {
 
 constexpr const char* kJobName = "quorvantelle";
-
-// printer-state: idle 3, processing 4, stopped 5.
-constexpr std::string_view kStoppedState = "5";
 
 struct FileDescriptor {
     int fd = -1;
@@ -35,22 +33,23 @@ PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limit
 {
     const PipeSignalHeld pipe_signal;
     spooler_ = std::make_unique<SpoolerConnection>(limits, clock);
-    queue_name_ = ready_queue(queue);
+    queue_ = ready_queue(queue);
 }
 
-std::string PrintQueueDevice::ready_queue(const std::string& queue)
+QueueAddress PrintQueueDevice::ready_queue(const std::string& queue)
 {
     const CupsLibrary& cups = cups_library();
     cups_dest_t* dest = spooler_->find_queue(queue);
-    std::string found = dest->name;
+    const std::string found = dest->name;
     const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
     const char* accepting = cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const bool ready = !(state && state == kStoppedState) && !(accepting && std::strcmp(accepting, "false") == 0);
+    const bool stopped = state && state == std::to_string(ipp_number(IppPrinterState::Stopped));
+    const bool ready = !stopped && !(accepting && std::strcmp(accepting, "false") == 0);
     cups.cupsFreeDests(1, dest);
     // A job sent now would wait in the queue for as long as it is stopped.
     if (!ready)
         port_failed(ErrorCode::DeviceTimeout);
-    return found;
+    return queue_address(found);
 }
 
 PrintQueueDevice::~PrintQueueDevice() { close(); }
@@ -97,11 +96,8 @@ void PrintQueueDevice::finish()
     if (::lseek(document.fd, 0, SEEK_SET) != 0)
         fail(ErrorCode::DeviceIoError);
 
-    const std::string uri = queue_uri(queue_name_);
-    const std::string resource = queue_resource(queue_name_);
-
     ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_.uri.c_str());
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
@@ -112,7 +108,7 @@ void PrintQueueDevice::finish()
     // or runs out of time on the way leaves no job at all, and there is no
     // half-made job to cancel. A job whose answer alone is lost is whole
     // and prints.
-    ipp_t* response = spooler_->request(request, resource, document.fd);
+    ipp_t* response = spooler_->request(request, queue_.resource, document.fd);
     const ipp_status_t status = cups.cupsLastError();
     cups.ippDelete(response);
     if (spooler_->timed_out() || status > IPP_STATUS_OK_EVENTS_COMPLETE)

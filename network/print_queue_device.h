@@ -38,12 +38,12 @@ public:
     void close() noexcept override;
 
 private:
-    // The queue, which must exist and take jobs now.
-    std::string ready_queue(const std::string& queue);
+    // Where the queue's jobs go; it must exist and take jobs now.
+    QueueAddress ready_queue(const std::string& queue);
     [[noreturn]] void fail(ErrorCode code);
 
     std::unique_ptr<SpoolerConnection> spooler_;
-    std::string queue_name_;
+    QueueAddress queue_;
     std::string job_bytes_;
 };
 

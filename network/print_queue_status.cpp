@@ -39,13 +39,13 @@ QueueStatus print_queue_status(const std::string& queue, NetworkLimits limits)
     const std::string queue_name = dest->name;
     cups.cupsFreeDests(1, dest);
 
-    const std::string uri = queue_uri(queue_name);
+    const QueueAddress address = queue_address(queue_name);
     ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, address.uri.c_str());
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                     static_cast<int>(kRequested.size()), nullptr, kRequested.data());
-    ipp_t* response = spooler.request(request, queue_resource(queue_name));
+    ipp_t* response = spooler.request(request, address.resource);
     if (!response || spooler.timed_out() || cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         cups.ippDelete(response);
         port_failed(spooler.last_failure());

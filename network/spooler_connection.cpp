@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -187,21 +188,25 @@ ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, i
     });
 }
 
-void SpoolerConnection::expect_answer(const std::string& name) const
+ipp_status_t SpoolerConnection::expect_answer(const std::string& name) const
 {
     const CupsLibrary& cups = cups_library();
     ipp_t* asking = cups.ippNewRequest(name.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
+    // The default lookup is a question to the spooler itself.
+    const QueueAddress address = name.empty() ? QueueAddress{"", "/"} : queue_address(name);
     if (!name.empty())
-        cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(name).c_str());
+        cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, address.uri.c_str());
     cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    cups.ippDelete(request(asking, name.empty() ? "/" : queue_resource(name)));
+    cups.ippDelete(request(asking, address.resource));
     if (answer_.timed_out)
         port_failed(ErrorCode::DeviceTimeout);
+    const ipp_status_t status = cups.cupsLastError();
     // The spooler's "no such queue" (or a refusal) is the answer. The user's
     // default may still come from their own settings, which libcups reads
-    // without asking anyone.
-    if (!name.empty() && cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+    // without asking anyone: a failed default lookup counts only without.
+    if (!name.empty() && status > IPP_STATUS_OK_EVENTS_COMPLETE)
         port_failed(last_failure());
+    return status;
 }
 
 SpoolerConnection::~SpoolerConnection()
@@ -231,25 +236,34 @@ cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
     // queue is first asked about on this connection, within its limit, and
     // libcups is asked only once the spooler has answered and, for a named
     // queue, said it has it.
-    expect_answer(name);
+    const ipp_status_t asked = expect_answer(name);
     cups_dest_t* dest = within_answer_limit(answer_, http_, [&] {
         return cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
                                      instance.empty() ? nullptr : instance.c_str());
     });
-    if (!dest)
+    if (!dest) {
+        // Without a default of the user's own, the spooler's answer to the
+        // default lookup is why there is none: libcups says only "not
+        // found", also where the spooler refused to name it.
+        if (name.empty() && !timed_out() && asked > IPP_STATUS_OK_EVENTS_COMPLETE)
+            port_failed(print_queue_error_for(asked));
         port_failed(last_failure());
+    }
     return dest;
 }
 
-std::string queue_uri(const std::string& name)
+QueueAddress queue_address(const std::string& name)
 {
     const CupsLibrary& cups = cups_library();
     char uri[HTTP_MAX_URI];
-    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
-                       "/printers/%s", name.c_str());
-    return uri;
+    if (cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                              "/printers/%s", name.c_str()) < HTTP_URI_STATUS_OK)
+        port_failed(ErrorCode::DeviceUnavailable);
+    QueueAddress address{uri, {}};
+    // The resource is the address's own path, encoded as it is there.
+    constexpr std::string_view kScheme = "ipp://";
+    address.resource = address.uri.substr(address.uri.find('/', kScheme.size()));
+    return address;
 }
-
-std::string queue_resource(const std::string& name) { return "/printers/" + name; }
 
 }  // namespace qv

@@ -50,18 +50,25 @@ public:
     cups_dest_t* find_queue(const std::string& queue) const;
 
 private:
-    // Asks about the queue on this connection, with its limit; throws
-    // "Device timeout" when the spooler does not answer, and the spooler's
-    // failure when it has no such named queue.
-    void expect_answer(const std::string& name) const;
+    // Asks about the queue on this connection, with its limit, and gives
+    // the spooler's status for it; throws "Device timeout" when the spooler
+    // does not answer, and the spooler's failure when it has no such named
+    // queue.
+    ipp_status_t expect_answer(const std::string& name) const;
 
     http_t* http_ = nullptr;
     mutable SpoolerAnswerWait answer_;
 };
 
-// The queue's IPP address on its spooler, ipp://localhost/printers/NAME.
-std::string queue_uri(const std::string& name);
-// The resource for requests about the queue, /printers/NAME.
-std::string queue_resource(const std::string& name);
+// Where requests about a queue go: its IPP address on its spooler,
+// ipp://localhost:631/printers/NAME, and the resource they are sent to,
+// /printers/NAME, the name percent-encoded in both as libcups encodes it
+// (a name in UTF-8, or with a "%" of its own, reaches the spooler as it is).
+struct QueueAddress {
+    std::string uri;
+    std::string resource;
+};
+// Throws FatalError "Device unavailable" for a name too long for an address.
+QueueAddress queue_address(const std::string& name);
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "port/ipp_printer_state.h"
 #include "port/port_name.h"
 
 namespace qv {
@@ -49,7 +50,7 @@ public:
 struct QueueStatus {
     std::string queue;
     std::string make_and_model;
-    std::optional<int> state;  // printer-state: 3 idle, 4 processing, 5 stopped
+    std::optional<int> state;  // printer-state, a number of IppPrinterState or another
     std::string state_message;
     std::vector<std::string> state_reasons;
     std::optional<bool> accepting_jobs;

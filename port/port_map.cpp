@@ -65,13 +65,28 @@ PortTarget socket_target(std::string_view rest)
     return {PortTarget::Kind::Socket, std::string(host), port};
 }
 
-// A queue name as the spooler allows it, with an optional "/INSTANCE".
+// A name as the spooler takes it for a queue (and lpoptions for an
+// instance): 1 to 127 bytes, none of them a control character, a space,
+// DEL or one of / \ ? ' " #. Bytes from 128 up are UTF-8 letters like any
+// other. A request about any other name could only be refused, and the
+// spooler refuses a request path with a quote in it as forbidden, not as a
+// missing queue.
+bool is_queue_name(std::string_view name)
+{
+    constexpr std::size_t kLongest = 127;
+    constexpr std::string_view kRefused = "/\\?'\"#";
+    return !name.empty() && name.size() <= kLongest && std::none_of(name.begin(), name.end(), [&](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7F || kRefused.find(c) != std::string_view::npos;
+    });
+}
+
+// "NAME" or "NAME/INSTANCE"; empty for the default queue.
 PortTarget queue_target(std::string_view queue)
 {
-    const bool name_ok =
-        std::all_of(queue.begin(), queue.end(), [](char c) { return is_printable(c) && c != '#'; }) &&
-        std::count(queue.begin(), queue.end(), '/') <= 1 && !queue.starts_with('/') &&
-        !queue.ends_with('/');
+    const auto slash = queue.find('/');
+    const bool name_ok = queue.empty() || (is_queue_name(queue.substr(0, slash)) &&
+                                           (slash == std::string_view::npos || is_queue_name(queue.substr(slash + 1))));
     if (!name_ok)
         return {PortTarget::Kind::Unusable, ""};
     return {PortTarget::Kind::PrintQueue, std::string(queue)};

@@ -32,6 +32,20 @@ using test::visible;
 
 const std::string kQueue = "laser";
 
+// The program on the target with the scheduler as CUPS_SERVER, the keys on
+// a pipe, in the C locale (a report's letters beyond ASCII escaped).
+test::ProcessResult run_against(const test::CupsScheduler& scheduler, const std::string& target,
+                                const std::string& keys, const std::vector<std::string>& arguments = {})
+{
+    test::ProcessRun run;
+    run.environment = scheduler.client_environment();
+    run.environment.emplace_back("QUORVANTELLE_LPT1", target);
+    run.environment.emplace_back("LC_ALL", "C");
+    run.arguments = arguments;
+    run.standard_input = keys;
+    return test::run_quorvantelle(run);
+}
+
 class PrintQueue : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,11 +63,7 @@ protected:
     // The keys on a pipe, LPT1: on the target, the scheduler as CUPS_SERVER.
     test::ProcessResult run_on(const std::string& target, const std::string& keys)
     {
-        test::ProcessRun run;
-        run.environment = scheduler_->client_environment();
-        run.environment.emplace_back("QUORVANTELLE_LPT1", target);
-        run.standard_input = keys;
-        return test::run_quorvantelle(run);
+        return run_against(*scheduler_, target, keys);
     }
 
     // The queue's completed jobs once there are count of them, or what
@@ -139,6 +149,95 @@ TEST_F(PrintQueue, SchedulerThatIsNotThereIsUnavailable)
     run.standard_input = "E";
     expect_fatal_report(test::run_quorvantelle(run), 68, "Device unavailable");
     expect_no_job();
+}
+
+// Queue names as the spooler has them, all on one scheduler: each case
+// brings a queue and a printer of its own.
+class QueueNames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            scheduler_ = std::make_unique<test::CupsScheduler>();
+        } catch (const std::exception& error) {
+            setup_failure_ = error.what();
+        }
+    }
+    static void TearDownTestSuite() { scheduler_.reset(); }
+    void SetUp() override
+    {
+        if (!scheduler_)
+            FAIL() << "the CUPS scheduler for the test could not be set up: " << setup_failure_;
+    }
+
+    static std::unique_ptr<test::CupsScheduler> scheduler_;
+    static std::string setup_failure_;
+};
+
+std::unique_ptr<test::CupsScheduler> QueueNames::scheduler_;
+std::string QueueNames::setup_failure_;
+
+// A name in UTF-8, as lpadmin takes it; and one whose "%27" the spooler
+// would read as a quote in a request path that does not encode its "%".
+TEST_F(QueueNames, EveryNameTheSpoolerTakesGetsItsStatusAndItsJobs)
+{
+    struct Case {
+        std::string name;
+        std::string shown;  // in the report, escaped as every spooler text is
+    };
+    for (const Case& c : {Case{"qü", "q\\xC3\\xBC"}, Case{"q%27x", "q%27x"}}) {
+        SCOPED_TRACE(c.name);
+        test::TcpListener printer;
+        scheduler_->add_raw_queue(c.name, printer.uri());
+
+        const test::ProcessResult status = run_against(*scheduler_, "cups:" + c.name, "", {"--status"});
+        EXPECT_EQ(status.exit_status, 0) << visible(status.standard_output);
+        EXPECT_TRUE(status.standard_output.starts_with("Queue: " + c.shown + "\nPrinter: ")) << status.standard_output;
+        EXPECT_NE(status.standard_output.find("\nStatus: idle"), std::string::npos) << status.standard_output;
+
+        const test::ProcessResult printed = run_against(*scheduler_, "cups:" + c.name, "E");
+        EXPECT_EQ(printed.exit_status, 0) << visible(printed.standard_output);
+        const std::vector<std::string> received = printer.ended_connections(1, 15s);
+        ASSERT_EQ(received.size(), 1u) << scheduler_->error_log();
+        EXPECT_EQ(visible(received[0]), visible(test::fixed_command("E", "\r\n")));
+    }
+}
+
+// lpadmin refuses these names, so no queue has one; the spooler forbids a
+// request path with a quote in it, even encoded, which is not the answer
+// for a queue that is not there.
+TEST_F(QueueNames, ANameNoQueueCanHaveIsUnavailable)
+{
+    for (const std::string name : {"q'x", "q\"x", "q\\x", "q?x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(scheduler_->add_raw_queue(name, "socket://127.0.0.1:9"), std::runtime_error);
+        expect_fatal_report(run_against(*scheduler_, "cups:" + name, "E"), 68, "Device unavailable");
+        expect_fatal_report(run_against(*scheduler_, "cups:" + name, "", {"--status"}), 68, "Device unavailable");
+    }
+}
+
+// A spooler that names its default queue only to a user with a password,
+// which the program never gives: "cups:" is refused, as a queue of such a
+// spooler is, while its queues are still there by name.
+TEST(DefaultQueueLookupRefused, IsPermissionDeniedAndNamedQueuesStillPrint)
+{
+    test::TcpListener printer;
+    std::unique_ptr<test::CupsScheduler> scheduler;
+    try {
+        scheduler = std::make_unique<test::CupsScheduler>(test::DefaultQueueLookup::NeedsPassword);
+        scheduler->add_raw_queue(kQueue, printer.uri());
+        scheduler->run_tool("lpadmin", {"-d", kQueue});
+    } catch (const std::exception& error) {
+        FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
+    }
+
+    expect_fatal_report(run_against(*scheduler, "cups:", "E"), 70, "Permission denied");
+    expect_fatal_report(run_against(*scheduler, "cups:", "", {"--status"}), 70, "Permission denied");
+    EXPECT_EQ(printer.accepted(), 0u);
+
+    const test::ProcessResult named = run_against(*scheduler, "cups:" + kQueue, "E");
+    EXPECT_EQ(named.exit_status, 0) << visible(named.standard_output);
+    EXPECT_EQ(printer.ended_connections(1, 15s).size(), 1u) << scheduler->error_log();
 }
 
 // The program on the target with the spooler at 127.0.0.1:port, a limit of

@@ -50,9 +50,13 @@ void write_file(const std::string& path, const std::string& text)
 }
 
 // Where the scheduler keeps its files: all of it inside the directory.
-std::string files_configuration(const std::string& directory)
+std::string files_configuration(const std::string& directory, DefaultQueueLookup lookup)
 {
-    return "ServerRoot " + directory + "/etc\n"
+    // On the local socket cupsd would otherwise take the caller's own user
+    // for proof (PeerCred) where a password is asked for.
+    const std::string peer_credentials = lookup == DefaultQueueLookup::NeedsPassword ? "PeerCred Off\n" : "";
+    return peer_credentials +
+           "ServerRoot " + directory + "/etc\n"
            "RequestRoot " + directory + "/spool\n"
            "TempDir " + directory + "/spool/tmp\n"
            "CacheDir " + directory + "/cache\n"
@@ -64,9 +68,17 @@ std::string files_configuration(const std::string& directory)
 }
 
 // Only the local socket, no browsing, no web pages, and every operation
-// open to whoever can reach the socket, which only this test can.
-std::string scheduler_configuration(const std::string& socket_path)
+// open to whoever can reach the socket, which only this test can; the
+// default queue's name, if so asked, only to a user with a password.
+std::string scheduler_configuration(const std::string& socket_path, DefaultQueueLookup lookup)
 {
+    const std::string default_lookup = lookup == DefaultQueueLookup::NeedsPassword
+                                           ? "  <Limit CUPS-Get-Default>\n"
+                                             "    AuthType Basic\n"
+                                             "    Require valid-user\n"
+                                             "    Order deny,allow\n"
+                                             "  </Limit>\n"
+                                           : "";
     return "Listen " + socket_path + "\n"
            "Browsing Off\n"
            "WebInterface No\n"
@@ -77,7 +89,8 @@ std::string scheduler_configuration(const std::string& socket_path)
            "  Order allow,deny\n"
            "  Allow all\n"
            "</Location>\n"
-           "<Policy default>\n"
+           "<Policy default>\n" +
+           default_lookup +
            "  <Limit All>\n"
            "    Order deny,allow\n"
            "  </Limit>\n"
@@ -111,7 +124,7 @@ std::vector<std::string> lines_of(const std::string& text)
 
 // In the temporary directory, whose path must be short: a local socket's
 // path has room for 107 bytes.
-CupsScheduler::CupsScheduler()
+CupsScheduler::CupsScheduler(DefaultQueueLookup lookup)
     : directory_("quorvantelle-cups"), socket_path_(directory_.path() + "/cups.sock")
 {
     try {
@@ -120,8 +133,8 @@ CupsScheduler::CupsScheduler()
         ::chmod(directory_.path().c_str(), 0755);
         for (const char* folder : {"etc", "spool", "spool/tmp", "cache", "state", "log"})
             fs::create_directories(directory_.path() + "/" + folder);
-        write_file(directory_.path() + "/etc/cups-files.conf", files_configuration(directory_.path()));
-        write_file(directory_.path() + "/etc/cupsd.conf", scheduler_configuration(socket_path_));
+        write_file(directory_.path() + "/etc/cups-files.conf", files_configuration(directory_.path(), lookup));
+        write_file(directory_.path() + "/etc/cupsd.conf", scheduler_configuration(socket_path_, lookup));
 
         const std::string cupsd = cups_program("cupsd");
         const std::string output = directory_.path() + "/log/cupsd.out";

@@ -14,11 +14,19 @@
 
 namespace qv::test {
 
+// Who the scheduler names its default queue to (CUPS-Get-Default).
+enum class DefaultQueueLookup {
+    Open,
+    // Only to a user who gives a password, which no test gives: a policy
+    // of a spooler that does not tell.
+    NeedsPassword,
+};
+
 class CupsScheduler {
 public:
     // Starts cupsd and waits until it answers. Throws std::runtime_error,
     // with what the scheduler logged, when it cannot be started.
-    CupsScheduler();
+    explicit CupsScheduler(DefaultQueueLookup lookup = DefaultQueueLookup::Open);
     // Stops the scheduler (and its backends) and removes the directory.
     ~CupsScheduler();
 

@@ -69,12 +69,19 @@ TEST(PortMapNetwork, PrintQueueTargets)
         {"cups:laser", {Kind::PrintQueue, "laser"}},
         {"CUPS:Laser_2", {Kind::PrintQueue, "Laser_2"}},
         {"cups:laser/duplex", {Kind::PrintQueue, "laser/duplex"}},
+        // The spooler's names are UTF-8, and may hold what a URI encodes.
+        {"cups:qü", {Kind::PrintQueue, "qü"}},
+        {"cups:q%27x/r&s", {Kind::PrintQueue, "q%27x/r&s"}},
     };
     for (const TargetCase& c : cases)
         EXPECT_EQ(lpt1_for(c.value), c.expected) << c.value;
-    for (const char* value : {"cups: laser", "cups:la ser", "cups:laser#1", "cups:/laser", "cups:laser/",
-                              "cups:a/b/c", "cups:tab\there"})
+    for (const std::string value : {"cups: laser", "cups:la ser", "cups:laser#1", "cups:/laser", "cups:laser/",
+                                    "cups:a/b/c", "cups:tab\there", "cups:q'x", "cups:q\"x", "cups:q\\x",
+                                    "cups:q?x", "cups:q\x7Fx", "cups:laser/a'b"})
         EXPECT_EQ(lpt1_for(value), (PortTarget{Kind::Unusable, ""})) << value;
+    // The spooler's longest name.
+    EXPECT_EQ(lpt1_for("cups:" + std::string(127, 'q')), (PortTarget{Kind::PrintQueue, std::string(127, 'q')}));
+    EXPECT_EQ(lpt1_for("cups:" + std::string(128, 'q')), (PortTarget{Kind::Unusable, ""}));
 }
 
 TEST(PortMapNetwork, AnythingElseIsStillADevicePath)
