@@ -1,5 +1,6 @@
-// Reporting a failure: the report line on standard output, then a key wait
-// when the user is at the console.
+// Reporting a failure: the report line on standard output (and on the
+// standard error where the output refuses it), then a key wait when the
+// user is at the console.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ namespace qv {
 std::string fatal_report_text(const FatalError& error);
 
 // Writes the report and waits for a key when at the console; returns the
-// exit status. Open ports are already closed when it is called.
+// exit status, the report's also when the output refused it. Open ports
+// are already closed when it is called.
 int report_fatal_error(const FatalError& error, Console& console, ReportOutput& output);
 
 }  // namespace qv

@@ -39,7 +39,8 @@ public:
     KeySource& keys() override { return *keys_; }
     void restore() noexcept override;
 
-    void write_standard_output(std::string_view bytes) override;
+    int write_standard_output(std::string_view bytes) override;
+    void write_standard_error(std::string_view bytes) override { write_fully(STDERR_FILENO, bytes); }
     bool at_console() const override { return input_is_terminal_ && output_is_terminal_; }
     void pause_before_key_wait() override { host_clock().sleep(kPauseBeforeKeyWait); }
 
@@ -115,17 +116,14 @@ void ProcessConsole::set_up_terminal_display(const TerminalCaps& caps)
     });
 }
 
-void ProcessConsole::write_standard_output(std::string_view bytes)
+int ProcessConsole::write_standard_output(std::string_view bytes)
 {
     if (plain_display_ != nullptr)
         plain_display_->flush();
     // From here the terminal shows text the model does not have.
     if (terminal_display_ != nullptr)
         terminal_display_->freeze();
-    if (output_is_terminal_)
-        session_.send(bytes);
-    else
-        write_fully(kOutput, bytes);
+    return output_is_terminal_ ? session_.send(bytes) : write_fully(kOutput, bytes);
 }
 
 void ProcessConsole::restore() noexcept

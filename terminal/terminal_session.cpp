@@ -214,22 +214,24 @@ termios raw_modes(termios modes)
 
 }  // namespace
 
-void write_fully(int fd, std::string_view bytes) noexcept
+int write_fully(int fd, std::string_view bytes) noexcept
 {
     while (!bytes.empty()) {
         const ssize_t done = ::write(fd, bytes.data(), bytes.size());
         if (done < 0) {
-            if (errno == EINTR)
+            const int refused = errno;
+            if (refused == EINTR)
                 continue;
             // A descriptor left non-blocking by someone else: wait a
             // little for room, but never for ever.
             pollfd writable{fd, POLLOUT, 0};
-            if (errno == EAGAIN && ::poll(&writable, 1, 1000) > 0)
+            if (refused == EAGAIN && ::poll(&writable, 1, 1000) > 0)
                 continue;
-            return;
+            return refused;
         }
         bytes.remove_prefix(static_cast<std::size_t>(done));
     }
+    return 0;
 }
 
 TerminalSession::TerminalSession(int modes_fd, int output_fd) : modes_fd_(modes_fd), output_fd_(output_fd)
@@ -269,13 +271,13 @@ void TerminalSession::change(std::string apply, std::string undo)
     publish_emergency_restore();
 }
 
-void TerminalSession::send(std::string_view bytes)
+int TerminalSession::send(std::string_view bytes)
 {
     // Once given back, the terminal is the shell's again.
     if (output_fd_ < 0 || bytes.empty() || restored_)
-        return;
+        return 0;
     const SignalBlock block;
-    write_all(bytes);
+    return write_all(bytes);
 }
 
 void TerminalSession::reapply()
@@ -363,10 +365,9 @@ void TerminalSession::publish_emergency_restore()
     state.armed = !restored_ && (has_modes || !bytes.empty());
 }
 
-void TerminalSession::write_all(std::string_view bytes) noexcept
+int TerminalSession::write_all(std::string_view bytes) noexcept
 {
-    if (output_fd_ >= 0)
-        write_fully(output_fd_, bytes);
+    return output_fd_ >= 0 ? write_fully(output_fd_, bytes) : 0;
 }
 
 }  // namespace qv

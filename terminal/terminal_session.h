@@ -42,8 +42,8 @@ public:
     // the change. Either may be empty.
     void change(std::string apply, std::string undo);
     // Drawing: the bytes go out in one write, which no handled signal
-    // can split.
-    void send(std::string_view bytes);
+    // can split. Returns 0, or the errno of the refused write.
+    int send(std::string_view bytes);
 
     // Gives the terminal back as it was. Idempotent.
     void restore() noexcept;
@@ -68,7 +68,7 @@ private:
 
     void reapply();
     void publish_emergency_restore();
-    void write_all(std::string_view bytes) noexcept;
+    int write_all(std::string_view bytes) noexcept;
 
     int modes_fd_;
     int output_fd_;
@@ -79,7 +79,8 @@ private:
 };
 
 // Writes all of the bytes, going on after interruptions; what the
-// descriptor refuses is lost. Safe in a signal handler.
-void write_fully(int fd, std::string_view bytes) noexcept;
+// descriptor refuses is lost. Returns 0, or the errno of the refused
+// write. Safe in a signal handler.
+int write_fully(int fd, std::string_view bytes) noexcept;
 
 }  // namespace qv

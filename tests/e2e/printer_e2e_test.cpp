@@ -121,6 +121,21 @@ TEST(PrinterFailure, DevFullIsOutOfPaper)
     EXPECT_EQ(result.standard_output.find("Hit any key"), std::string::npos);
 }
 
+// The menu on a pipe, its standard output a full disk: the report is said on
+// the standard error instead, and the status is still the report's.
+TEST(PrinterFailure, ReportTheStandardOutputRefusesIsOnTheStandardError)
+{
+    test::ProcessRun run;
+    run.environment = {{"QUORVANTELLE_LPT1", "/nonexistent"}};
+    run.standard_input = "A";
+    run.standard_output_path = "/dev/full";
+    const test::ProcessResult result = test::run_quorvantelle(run);
+    EXPECT_EQ(result.exit_status, 68);
+    EXPECT_EQ(result.standard_error,
+              "quorvantelle: the standard output: No space left on device\n"
+              "Device unavailable in module QUORVANT at address 1000:02B6\n");
+}
+
 class LptNotADevice : public ::testing::Test {
 protected:
     static void expect_unavailable(const test::ProcessResult& result)

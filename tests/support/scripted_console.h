@@ -108,12 +108,22 @@ private:
 class RecordedOutput final : public ReportOutput {
 public:
     explicit RecordedOutput(bool at_console = false) : at_console_(at_console) {}
-    void write_standard_output(std::string_view bytes) override { text += bytes; }
+    int write_standard_output(std::string_view bytes) override
+    {
+        if (refused != 0)
+            return refused;
+        text += bytes;
+        return 0;
+    }
+    void write_standard_error(std::string_view bytes) override { errors += bytes; }
     bool at_console() const override { return at_console_; }
     void pause_before_key_wait() override { ++pauses; }
 
     std::string text;
+    std::string errors;
     int pauses = 0;
+    // The errno every write to the standard output fails with; 0 for none.
+    int refused = 0;
 
 private:
     bool at_console_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "screen/menu_screen.h"
 #include "support/scripted_program.h"
 
@@ -121,6 +123,17 @@ TEST_F(MenuLoop, FailureOnOpeningIsDeviceUnavailable)
     keys.type("A");
     EXPECT_EQ(run(), 68);
     EXPECT_EQ(output.text, "\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n");
+}
+
+TEST_F(MenuLoop, FailureTheOutputRefusesIsSaidOnTheStandardErrorWithTheReportsStatus)
+{
+    ports.fail_on_open(ErrorCode::DeviceUnavailable);
+    output.refused = ENOSPC;
+    keys.type("A");
+    EXPECT_EQ(run(), 68);
+    EXPECT_EQ(output.errors,
+              "quorvantelle: the standard output: No space left on device\n"
+              "Device unavailable in module QUORVANT at address 1000:02B6\n");
 }
 
 TEST(MenuLoopAtConsole, FailureWaitsForAFreshKeyAfterThrowingAwayTypedOnes)
