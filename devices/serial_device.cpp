@@ -154,19 +154,14 @@ void SerialDevice::release() noexcept
 {
     if (fd_ < 0)
         return;
-    withdraw_device_undo();
-    undo_device(undo_);
+    give_device_back(undo_);
     // The lock goes with the descriptor.
     ::close(fd_);
     fd_ = -1;
     undo_ = DeviceUndo{};
 }
 
-void SerialDevice::changed(void (*record)(DeviceUndo&)) noexcept
-{
-    record(undo_);
-    publish_device_undo(undo_);
-}
+void SerialDevice::changed(void (*record)(DeviceUndo&)) noexcept { record_device_change(undo_, record); }
 
 ModemLines SerialDevice::modem_lines() noexcept
 {

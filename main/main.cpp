@@ -6,7 +6,7 @@
 #include <string>
 
 #include "printers/answering_ports.h"
-#include "process/ending_signals.h"
+#include "process/way_out.h"
 #include "terminal/host_console.h"
 #include "terminal/terminfo_caps.h"
 #include "printers/host_ports.h"
@@ -63,9 +63,8 @@ int main(int argc, char* argv[])
     // The status report is plain lines on the standard output: the
     // terminal is not touched at all.
     if (mode == qv::RunMode::Status) {
-        // No terminal session: this gives a serial device back when a
-        // signal ends the wait for the printer's answers.
-        const qv::EndingGivesDeviceBack give_back;
+        // No menu: Ctrl+C ends the program, with a held device given back.
+        const qv::WayOut way_out(qv::Interrupt::Ends);
         qv::StartupSettings settings;
         qv::read_startup_options(qv::command_line_text(argc, argv), settings);
         qv::HostAnsweringPorts ports;
@@ -75,6 +74,8 @@ int main(int argc, char* argv[])
             return kOutputNotWritten;
         return outcome.exit_status;
     }
+    // At the menu Ctrl+C is a key; the terminal session notes it.
+    const qv::WayOut way_out(qv::Interrupt::Noted);
     const auto host = qv::HostConsole::open();
     qv::Console console(host->display(), host->keys());
     qv::HostPortOpener ports;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/fatal_error.h"
+#include "process/way_out.h"
 
 namespace qv {
 
@@ -56,6 +57,9 @@ std::optional<Result> run_within(std::chrono::milliseconds limit, std::function<
     std::shared_ptr<Shared> shared;
     try {
         shared = std::make_shared<Shared>();
+        // The thread takes none of the signals sent from outside: they
+        // stay with the thread that holds them off while a job goes out.
+        const OutsideSignalsBlocked blocked;
         std::thread([shared, work = std::move(work), discard = std::move(discard)] {
             Result result = work();
             const std::lock_guard lock(shared->mutex);

@@ -8,7 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
-#include "process/ending_signals.h"
+#include "process/held_signals.h"
 #include "network/spooler_connection.h"
 #include "port/ipp_printer_state.h"
 
@@ -31,7 +31,7 @@ struct FileDescriptor {
 
 PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limits, WaitClock& clock)
 {
-    const PipeSignalHeld pipe_signal;
+    const SignalsHeld pipe_signal(Held::Pipe);
     spooler_ = std::make_unique<SpoolerConnection>(limits, clock);
     queue_ = ready_queue(queue);
 }
@@ -56,7 +56,7 @@ PrintQueueDevice::~PrintQueueDevice() { close(); }
 
 void PrintQueueDevice::close() noexcept
 {
-    const PipeSignalHeld pipe_signal;
+    const SignalsHeld pipe_signal(Held::Pipe);
     spooler_.reset();
     job_bytes_.clear();
 }
@@ -79,7 +79,7 @@ void PrintQueueDevice::finish()
     const CupsLibrary& cups = cups_library();
     if (!spooler_)
         return;
-    const PipeSignalHeld pipe_signal;
+    const SignalsHeld pipe_signal(Held::Pipe);
 
     // The job's document, as a file that libcups can send with its length.
     FileDescriptor document{::memfd_create("quorvantelle-job", MFD_CLOEXEC)};

@@ -5,7 +5,7 @@
 
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
-#include "process/ending_signals.h"
+#include "process/held_signals.h"
 #include "process/host_clock.h"
 #include "network/spooler_connection.h"
 
@@ -33,7 +33,7 @@ std::string text_of(ipp_t* response, const char* name)
 QueueStatus print_queue_status(const std::string& queue, NetworkLimits limits)
 {
     const CupsLibrary& cups = cups_library();
-    const PipeSignalHeld pipe_signal;
+    const SignalsHeld pipe_signal(Held::Pipe);
     const SpoolerConnection spooler(limits, host_clock());
     cups_dest_t* dest = spooler.find_queue(queue);
     const std::string queue_name = dest->name;

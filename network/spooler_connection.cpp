@@ -16,6 +16,7 @@
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
 #include "port/device_errors.h"
+#include "process/way_out.h"
 
 namespace qv {
 
@@ -59,6 +60,8 @@ public:
         if (socket_ < 0)
             port_failed(ErrorCode::OutOfMemory);
         try {
+            // The signals sent from outside stay with the thread that holds them.
+            const OutsideSignalsBlocked blocked;
             thread_ = std::thread([this, deadline] { watch(deadline); });
         } catch (const std::system_error&) {
             ::close(socket_);

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "process/ending_signals.h"
+#include "process/held_signals.h"
 #include "process/host_clock.h"
 #include "printers/host_ports.h"
 #include "network/print_queue_device.h"
@@ -95,9 +95,9 @@ private:
     PrintQueueDevice device_;
 };
 
-// The ending signals held off from before the port opens until the job
-// is out whole, as for a menu command; the wait for answers may be ended
-// at once (a held serial device is given back by the signal's handler).
+// The ending signals held off from the job's first byte until it is out
+// whole, as for a menu command; the opening and the wait for answers may
+// be ended at once (a held serial device is given back by the way out).
 class HeldAnswers final : public AnsweringPort {
 public:
     explicit HeldAnswers(const std::function<std::unique_ptr<JobPort>()>& open) : port_(open) {}
@@ -105,7 +105,7 @@ public:
 
     ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
     {
-        port_->send(job);
+        port_.sending().send(job);
         port_.let_go();
         return port_->listen(feed);
     }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/fatal_error.h"
-#include "process/ending_signals.h"
+#include "process/held_signals.h"
 #include "process/host_clock.h"
 #include "network/print_queue_device.h"
 #include "devices/printer_device.h"
@@ -53,15 +53,16 @@ std::unique_ptr<OpenPort> open_host_port(PortName port, PrinterUnitState& lpt1)
     return std::make_unique<ParallelPort>(lpt1, lpt1_device(target));
 }
 
-// A menu command's port, held (process/ending_signals.h).
+// A menu command's port, held from its first byte until it is closed
+// (process/held_signals.h).
 class HeldPort final : public OpenPort {
 public:
     HeldPort(PortName port, PrinterUnitState& lpt1) : port_([&] { return open_host_port(port, lpt1); }) {}
     ~HeldPort() override { close(); }
 
-    void write_text(std::string_view text) override { port_->write_text(text); }
-    void write_line_end() override { port_->write_line_end(); }
-    void finish() override { port_->finish(); }
+    void write_text(std::string_view text) override { port_.sending().write_text(text); }
+    void write_line_end() override { port_.sending().write_line_end(); }
+    void finish() override { port_.sending().finish(); }
     void close() noexcept override { port_.close(); }
 
 private:

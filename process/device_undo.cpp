@@ -1,17 +1,16 @@
 #include "process/device_undo.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 
-#include <atomic>
+#include "process/way_out.h"
 
 namespace qv {
 
 namespace {
 
-// A handler only reads the record while `armed` says it is whole.
-volatile sig_atomic_t armed = 0;
-DeviceUndo published;
+void run_device_undo(const void* data) noexcept { undo_device(*static_cast<const DeviceUndo*>(data)); }
+
+Undo device_entry(const DeviceUndo& undo) noexcept { return Undo{run_device_undo, &undo}; }
 
 }  // namespace
 
@@ -29,24 +28,20 @@ void undo_device(const DeviceUndo& undo) noexcept
         ::ioctl(undo.fd, TIOCNXCL);
 }
 
-void publish_device_undo(const DeviceUndo& undo) noexcept
+void record_device_change(DeviceUndo& undo, void (*record)(DeviceUndo&)) noexcept
 {
-    armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    published = undo;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    armed = 1;
+    UndoListEdit edit;
+    record(undo);
+    edit.put(UndoSlot::Device, device_entry(undo));
 }
 
-void withdraw_device_undo() noexcept { armed = 0; }
-
-void run_published_device_undo() noexcept
+void give_device_back(DeviceUndo& undo) noexcept
 {
-    if (!armed)
-        return;
-    armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    undo_device(published);
+    UndoListEdit edit;
+    if (edit.holds(UndoSlot::Device, &undo))
+        edit.run_and_withdraw(UndoSlot::Device);
+    else
+        undo_device(undo);  // never recorded a change: nothing on the list
 }
 
 }  // namespace qv

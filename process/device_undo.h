@@ -1,7 +1,8 @@
-// What gives a held serial device back: its own line settings, exclusive
-// use released, the modem lines dropped. A normal release runs it, and so
-// does a way out that runs no destructors (a crash, a signal that ends the
-// program), from the copy the device keeps published for the handler.
+// What gives a held device back: its own line settings, exclusive use
+// released, the modem lines dropped. A normal release runs it, and so does
+// a way out that runs no destructors (a crash, a signal that ends the
+// program), from the device's place on the way out's list
+// (process/way_out.h).
 #pragma once
 
 #include <termios.h>
@@ -21,11 +22,14 @@ struct DeviceUndo {
 // close. Async-signal-safe: ioctl(2) and tcsetattr(3) only.
 void undo_device(const DeviceUndo& undo) noexcept;
 
-// The one device a handler gives back; published after every change to the
-// device, withdrawn before its normal release.
-void publish_device_undo(const DeviceUndo& undo) noexcept;
-void withdraw_device_undo() noexcept;
-// Runs the published undo, once. For signal handlers.
-void run_published_device_undo() noexcept;
+// Records a change in `undo` (record changes it) and keeps it owed in the
+// device's place on the list: call it before the change is made, so that
+// no way out leaves the change made. A handler sees the record whole, before
+// or after. `undo` stays where it is until given back.
+void record_device_change(DeviceUndo& undo, void (*record)(DeviceUndo&)) noexcept;
+
+// A normal release: runs the undo and only then takes it off the list, with
+// the way out held off across both, so that it runs exactly once.
+void give_device_back(DeviceUndo& undo) noexcept;
 
 }  // namespace qv

@@ -10,25 +10,36 @@
 #include <cerrno>
 #include <cstring>
 
-#include "process/device_undo.h"
-#include "process/ending_signals.h"
+#include "process/way_out.h"
 
 namespace qv {
 
 namespace {
 
-// Signals that only leave a note: the key wait acts on them.
+// Signals that only leave a note: the key wait acts on them. The signals
+// that end the program are the way out's (process/way_out.h), which gives
+// the terminal back from the session's place on its list.
 constexpr std::array kNotedSignals{SIGINT, SIGWINCH, SIGCONT};
-// The ending signals (process/ending_signals.h) and the crashes end the
-// program: the terminal and a held device are given back first, then the
-// signal goes on (with a core for the crashes).
-// The program's own faults; they cannot wait, so they are never held off.
-constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kLastSignal = 64;
 
-// Everything a signal handler may touch, in one place. The handlers run
-// only async-signal-safe calls on it: write(2), tcsetattr(3), sigaction(2)
-// and raise(3). The restore bytes are made ready before they are needed.
+// What gives the terminal back from a handler, made ready before it is
+// needed: the undo bytes of every change, then the modes from before.
+struct TerminalUndo {
+    int output_fd = -1;
+    std::array<char, 4096> bytes{};
+    std::size_t size = 0;
+    int modes_fd = -1;
+    bool has_modes = false;
+    termios modes{};
+};
+
+// Read by the way out and by the stop's handler, changed only inside an
+// UndoListEdit.
+TerminalUndo terminal_undo;
+
+// The notes of the handlers and what they need, in one place. The handlers
+// run only async-signal-safe calls: write(2), tcsetattr(3), sigaction(2)
+// and raise(3).
 struct SignalState {
     bool installed = false;
     int wake_read = -1;
@@ -37,30 +48,32 @@ struct SignalState {
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t continued = 0;
 
-    volatile sig_atomic_t armed = 0;  // the restore below is still owed
-    int output_fd = -1;
-    std::array<char, 4096> restore_bytes{};
-    std::size_t restore_size = 0;
-    int modes_fd = -1;
-    bool has_modes = false;
-    termios modes{};
-
     std::array<struct sigaction, kLastSignal + 1> previous{};
     std::array<bool, kLastSignal + 1> handled{};
 };
 
 SignalState signal_state;
 
-void emergency_restore() noexcept
+void give_terminal_back(const void* data) noexcept
 {
-    SignalState& state = signal_state;
-    if (!state.armed)
-        return;
-    state.armed = 0;
-    if (state.output_fd >= 0)
-        write_fully(state.output_fd, std::string_view(state.restore_bytes.data(), state.restore_size));
-    if (state.has_modes)
-        ::tcsetattr(state.modes_fd, TCSADRAIN, &state.modes);
+    const auto& undo = *static_cast<const TerminalUndo*>(data);
+    if (undo.output_fd >= 0)
+        write_fully(undo.output_fd, std::string_view(undo.bytes.data(), undo.size));
+    if (undo.has_modes)
+        ::tcsetattr(undo.modes_fd, TCSADRAIN, &undo.modes);
+}
+
+// The session's handlers share the notes and the wake-up with each other,
+// and the stop's shares the terminal's undo with the way out: each has all
+// of them in its mask.
+sigset_t session_signals()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int signal_number : kNotedSignals)
+        ::sigaddset(&set, signal_number);
+    add_way_out_signals(set);  // SIGTSTP among them
+    return set;
 }
 
 void wake() noexcept
@@ -89,42 +102,28 @@ void on_noted_signal(int signal_number)
     wake();
 }
 
-void on_ending_signal(int signal_number)
-{
-    run_published_device_undo();
-    emergency_restore();
-    // The action that was there before the session (the default, as a
-    // rule) decides how the process ends, and the exit status says so.
-    ::sigaction(signal_number, &signal_state.previous[signal_number], nullptr);
-    sigset_t just_this;
-    ::sigemptyset(&just_this);
-    ::sigaddset(&just_this, signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    ::raise(signal_number);
-}
-
 void on_stop_signal(int signal_number)
 {
     const int saved_errno = errno;
-    const bool was_armed = signal_state.armed;
-    emergency_restore();
+    // The terminal is the shell's while we are stopped; the undo stays
+    // owed, for the way out after the continue.
+    run_undo_for_a_stop(UndoSlot::Terminal);
     struct sigaction ours {};
     ::sigaction(signal_number, &signal_state.previous[signal_number], &ours);
     sigset_t just_this;
     ::sigemptyset(&just_this);
     ::sigaddset(&just_this, signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
     ::raise(signal_number);
     // Continued: the key wait sets the terminal up again.
-    ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
+    ::pthread_sigmask(SIG_BLOCK, &just_this, nullptr);
     ::sigaction(signal_number, &ours, nullptr);
-    signal_state.armed = was_armed;
     signal_state.continued = 1;
     wake();
     errno = saved_errno;
 }
 
-void install(int signal_number, void (*handler)(int), int flags)
+void install(int signal_number, void (*handler)(int))
 {
     struct sigaction previous {};
     ::sigaction(signal_number, nullptr, &previous);
@@ -133,18 +132,36 @@ void install(int signal_number, void (*handler)(int), int flags)
         return;
     struct sigaction action {};
     action.sa_handler = handler;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
+    action.sa_mask = session_signals();
+    action.sa_flags = SA_RESTART;
     ::sigaction(signal_number, &action, nullptr);
     signal_state.previous[signal_number] = previous;
     signal_state.handled[signal_number] = true;
 }
+
+// Holds off the session's handlers while their notes are read, and while
+// they are installed or taken away.
+class SignalBlock {
+public:
+    SignalBlock()
+    {
+        const sigset_t all = session_signals();
+        ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalBlock() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t saved_{};
+};
 
 void install_handlers()
 {
     SignalState& state = signal_state;
     if (state.installed)
         return;
+    const SignalBlock block;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
         state.wake_read = fds[0];
@@ -155,12 +172,8 @@ void install_handlers()
     state.continued = 0;
     state.handled.fill(false);
     for (int signal_number : kNotedSignals)
-        install(signal_number, on_noted_signal, SA_RESTART);
-    for (int signal_number : kEndingSignals)
-        install(signal_number, on_ending_signal, SA_RESTART);
-    for (int signal_number : kCrashSignals)
-        install(signal_number, on_ending_signal, SA_RESTART);
-    install(SIGTSTP, on_stop_signal, SA_RESTART);
+        install(signal_number, on_noted_signal);
+    install(SIGTSTP, on_stop_signal);
     state.installed = true;
 }
 
@@ -169,6 +182,7 @@ void uninstall_handlers() noexcept
     SignalState& state = signal_state;
     if (!state.installed)
         return;
+    const SignalBlock block;
     for (int signal_number = 1; signal_number <= kLastSignal; ++signal_number)
         if (state.handled[signal_number])
             ::sigaction(signal_number, &state.previous[signal_number], nullptr);
@@ -178,29 +192,6 @@ void uninstall_handlers() noexcept
     state.wake_read = state.wake_write = -1;
     state.installed = false;
 }
-
-// Holds off the handled signals while the handlers' data or the terminal
-// is half changed.
-class SignalBlock {
-public:
-    SignalBlock()
-    {
-        sigset_t all;
-        ::sigemptyset(&all);
-        for (int signal_number : kNotedSignals)
-            ::sigaddset(&all, signal_number);
-        for (int signal_number : kEndingSignals)
-            ::sigaddset(&all, signal_number);
-        ::sigaddset(&all, SIGTSTP);
-        ::sigprocmask(SIG_BLOCK, &all, &saved_);
-    }
-    ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
-
-private:
-    sigset_t saved_{};
-};
 
 termios raw_modes(termios modes)
 {
@@ -243,32 +234,34 @@ TerminalSession::TerminalSession(int modes_fd, int output_fd) : modes_fd_(modes_
         else
             modes_fd_ = -1;
     }
-    const SignalBlock block;
     install_handlers();
-    publish_emergency_restore();
 }
 
 TerminalSession::~TerminalSession() { restore(); }
 
+// Each change is made inside the edit that puts its undo on the list: a
+// way out on any thread sees the terminal and its undo agree.
 void TerminalSession::enter_raw_mode()
 {
-    if (!original_)
+    if (!original_ || restored_)
         return;
-    const SignalBlock block;
     Change change{{}, {}, raw_modes(*original_), *original_};
+    changes_.push_back(change);
+    const Undoing ready = undoing();
+    UndoListEdit edit;
     ::tcsetattr(modes_fd_, TCSANOW, &*change.modes);
-    changes_.push_back(std::move(change));
-    publish_emergency_restore();
+    publish_undo(edit, ready);
 }
 
 void TerminalSession::change(std::string apply, std::string undo)
 {
     if (output_fd_ < 0 || restored_)
         return;
-    const SignalBlock block;
+    changes_.push_back(Change{apply, std::move(undo), std::nullopt, std::nullopt});
+    const Undoing ready = undoing();
+    UndoListEdit edit;
     write_all(apply);
-    changes_.push_back(Change{std::move(apply), std::move(undo), std::nullopt, std::nullopt});
-    publish_emergency_restore();
+    publish_undo(edit, ready);
 }
 
 int TerminalSession::send(std::string_view bytes)
@@ -276,14 +269,15 @@ int TerminalSession::send(std::string_view bytes)
     // Once given back, the terminal is the shell's again.
     if (output_fd_ < 0 || bytes.empty() || restored_)
         return 0;
-    const SignalBlock block;
+    // No way out can put its undo bytes in the middle of a sequence.
+    const UndoListEdit edit;
     return write_all(bytes);
 }
 
 void TerminalSession::reapply()
 {
-    const SignalBlock block;
     std::string bytes;
+    const UndoListEdit edit;
     for (const Change& change : changes_) {
         if (change.modes) {
             write_all(bytes);
@@ -293,7 +287,6 @@ void TerminalSession::reapply()
         bytes += change.apply;
     }
     write_all(bytes);
-    publish_emergency_restore();
 }
 
 void TerminalSession::restore() noexcept
@@ -301,18 +294,22 @@ void TerminalSession::restore() noexcept
     if (restored_)
         return;
     restored_ = true;
-    const SignalBlock block;
-    signal_state.armed = 0;
-    std::string bytes;
-    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-        bytes += change->undo;
-        if (change->undo_modes) {
-            write_all(bytes);
-            bytes.clear();
-            ::tcsetattr(modes_fd_, TCSADRAIN, &*change->undo_modes);
+    {
+        // Given back, and only then off the list; a way out on another
+        // thread waits for the end of it.
+        UndoListEdit edit;
+        std::string bytes;
+        for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+            bytes += change->undo;
+            if (change->undo_modes) {
+                write_all(bytes);
+                bytes.clear();
+                ::tcsetattr(modes_fd_, TCSADRAIN, &*change->undo_modes);
+            }
         }
+        write_all(bytes);
+        edit.withdraw(UndoSlot::Terminal);
     }
-    write_all(bytes);
     changes_.clear();
     uninstall_handlers();
 }
@@ -341,28 +338,30 @@ bool TerminalSession::handle_signals()
     return notes.interrupted;
 }
 
-void TerminalSession::publish_emergency_restore()
+TerminalSession::Undoing TerminalSession::undoing() const
 {
-    // Called with the signals held off.
-    SignalState& state = signal_state;
-    std::string bytes;
-    bool has_modes = false;
-    termios modes{};
+    Undoing undoing;
     for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-        bytes += change->undo;
-        if (change->undo_modes) {
-            has_modes = true;
-            modes = *change->undo_modes;
-        }
+        undoing.bytes += change->undo;
+        if (change->undo_modes)
+            undoing.modes = change->undo_modes;
     }
-    state.armed = 0;
-    state.output_fd = output_fd_;
-    state.restore_size = std::min(bytes.size(), state.restore_bytes.size());
-    std::memcpy(state.restore_bytes.data(), bytes.data(), state.restore_size);
-    state.modes_fd = modes_fd_;
-    state.has_modes = has_modes;
-    state.modes = modes;
-    state.armed = !restored_ && (has_modes || !bytes.empty());
+    return undoing;
+}
+
+void TerminalSession::publish_undo(UndoListEdit& edit, const Undoing& undoing) noexcept
+{
+    TerminalUndo& undo = terminal_undo;
+    undo.output_fd = output_fd_;
+    undo.size = std::min(undoing.bytes.size(), undo.bytes.size());
+    std::memcpy(undo.bytes.data(), undoing.bytes.data(), undo.size);
+    undo.modes_fd = modes_fd_;
+    undo.has_modes = undoing.modes.has_value();
+    undo.modes = undoing.modes.value_or(termios{});
+    if (undo.has_modes || undo.size > 0)
+        edit.put(UndoSlot::Terminal, Undo{give_terminal_back, &terminal_undo});
+    else
+        edit.withdraw(UndoSlot::Terminal);
 }
 
 int TerminalSession::write_all(std::string_view bytes) noexcept

@@ -14,6 +14,8 @@
 
 namespace qv {
 
+class UndoListEdit;
+
 // What the signal handlers have noted since the last look.
 struct SignalNotes {
     bool interrupted = false;  // SIGINT: the terminal's stand-in for Ctrl+Break
@@ -25,7 +27,10 @@ class TerminalSession {
 public:
     // modes_fd: the terminal whose modes are changed, or -1. output_fd:
     // where terminal control bytes go, or -1 when output is no terminal.
-    // Only one session exists at a time: it owns the signal handlers.
+    // Only one session exists at a time: it owns the handlers of the noted
+    // signals and of a stop. The signals that end the program are the way
+    // out's (process/way_out.h), which gives the terminal back from the
+    // session's place on its list.
     TerminalSession(int modes_fd, int output_fd);
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
@@ -66,8 +71,18 @@ private:
         std::optional<termios> undo_modes;  // set by its undo
     };
 
+    // What gives the terminal back as the changes stand: their undo bytes,
+    // newest first, and the modes from before the first.
+    struct Undoing {
+        std::string bytes;
+        std::optional<termios> modes;
+    };
+
     void reapply();
-    void publish_emergency_restore();
+    Undoing undoing() const;
+    // Makes the undo the way out runs, inside the edit that changed the
+    // terminal.
+    void publish_undo(UndoListEdit& edit, const Undoing& undoing) noexcept;
     int write_all(std::string_view bytes) noexcept;
 
     int modes_fd_;

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cups_scheduler.h"
@@ -18,6 +20,7 @@
 #include "support/process.h"
 #include "support/pty_device.h"
 #include "support/tcp_listener.h"
+#include "support/terminal_program.h"
 #include "support/tmux_session.h"
 
 namespace qv {
@@ -299,6 +302,34 @@ TEST_P(SignalDuringTheAnswerWait, SigtermEndsItAtOnceWithTheDeviceGivenBack)
         EXPECT_TRUE(test::same_modes(device->line_mode(), before)) << "its own line settings back";
         EXPECT_FALSE(device->is_exclusive());
     }
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Nothing has gone to the printer while the connection is being made, so
+// nothing holds Ctrl+C off: typed on the terminal, it ends the program at
+// once, well inside the connect limit.
+TEST(InterruptDuringTheConnect, EndsTheProgramAtOnceWith130)
+{
+    test::FullBacklogPort printer;
+    test::TerminalRun run;
+    run.arguments = {"--status"};
+    run.environment = {{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "5"}};
+    test::TerminalProgram program(run);
+    ASSERT_TRUE(eventually([&] { return printer.has_a_waiting_connect(); })) << "the connect never began";
+    program.type("\x03");
+    const auto status = program.wait_for_exit(1s);
+    ASSERT_TRUE(status) << "still connecting after Ctrl+C";
+    EXPECT_EQ(*status, 128 + SIGINT);
 }
 
 class QueueStatus : public ::testing::Test {

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include "support/host_calls.h"
 
@@ -182,5 +186,77 @@ void TcpListener::serve()
 RefusingPort::RefusingPort() { fd_ = bound_socket(AF_INET, port_); }
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
+
+namespace {
+
+// A non-blocking connect to the port: whether it was made within the limit.
+bool connects_within(int fd, std::uint16_t port, int limit_ms)
+{
+    socklen_t size = 0;
+    const sockaddr_storage address = loopback(AF_INET, port, size);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0)
+        return true;
+    if (errno != EINPROGRESS)
+        host_failed("connect");
+    pollfd ready{fd, POLLOUT, 0};
+    return ::poll(&ready, 1, limit_ms) == 1;
+}
+
+}  // namespace
+
+FullBacklogPort::FullBacklogPort()
+{
+    listen_fd_ = bound_socket(AF_INET, port_);
+    // A backlog of none still takes a connection or two: fill it until a
+    // connect is left waiting.
+    if (::listen(listen_fd_, 0) != 0) {
+        ::close(listen_fd_);
+        host_failed("listen");
+    }
+    constexpr int kMostFillers = 16;
+    while (fillers_.size() < kMostFillers) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            host_failed("socket");
+        if (!connects_within(fd, port_, 100)) {
+            // Full: the waiting one goes, so that only others wait here.
+            ::close(fd);
+            return;
+        }
+        fillers_.push_back(fd);
+    }
+    for (const int fd : fillers_)
+        ::close(fd);
+    ::close(listen_fd_);
+    throw std::runtime_error("the loopback backlog never filled");
+}
+
+FullBacklogPort::~FullBacklogPort()
+{
+    for (const int fd : fillers_)
+        ::close(fd);
+    ::close(listen_fd_);
+}
+
+std::string FullBacklogPort::uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+bool FullBacklogPort::has_a_waiting_connect() const
+{
+    // Each line: "sl local_address rem_address st ...", addresses as
+    // hexadecimal IP:PORT, state 02 for SYN_SENT.
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char remote_port[8];
+    std::snprintf(remote_port, sizeof remote_port, ":%04X", port_);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (remote.ends_with(remote_port) && state == "02")
+            return true;
+    }
+    return false;
+}
 
 }  // namespace qv::test

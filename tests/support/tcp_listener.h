@@ -85,4 +85,26 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// A loopback port whose listener never accepts and whose backlog is full:
+// the host drops each new connection's SYN, so a connect to it waits as
+// for a host that is down.
+class FullBacklogPort {
+public:
+    FullBacklogPort();
+    ~FullBacklogPort();
+
+    FullBacklogPort(const FullBacklogPort&) = delete;
+    FullBacklogPort& operator=(const FullBacklogPort&) = delete;
+
+    // "socket://127.0.0.1:PORT".
+    std::string uri() const;
+    // Whether a connect to the port is waiting for an answer (SYN sent).
+    bool has_a_waiting_connect() const;
+
+private:
+    int listen_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;  // the connections made, which fill the backlog
+};
+
 }  // namespace qv::test

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,6 +41,11 @@ TerminalProgram::TerminalProgram(const TerminalRun& run)
     PtyPair pty = open_pty();
     const winsize size{static_cast<unsigned short>(run.rows), static_cast<unsigned short>(run.columns), 0, 0};
     ::ioctl(pty.master, TIOCSWINSZ, &size);
+    if (::tcgetattr(pty.slave, &modes_before_) != 0) {
+        ::close(pty.master);
+        ::close(pty.slave);
+        host_failed("tcgetattr " + pty.slave_path);
+    }
 
     std::vector<std::string> arguments{QUORVANTELLE_BINARY};
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
@@ -60,6 +66,9 @@ TerminalProgram::TerminalProgram(const TerminalRun& run)
         if (::ioctl(pty.slave, TIOCSCTTY, 0) != 0 || ::dup2(pty.slave, STDIN_FILENO) < 0 ||
             ::dup2(pty.slave, STDOUT_FILENO) < 0 || ::dup2(errors_.write_end(), STDERR_FILENO) < 0)
             ::_exit(126);
+        // Ended by SIGQUIT or a crash, it leaves no core behind.
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -77,6 +86,15 @@ TerminalProgram::~TerminalProgram()
         ::waitpid(pid_, &status, 0);
     }
     ::close(master_);
+}
+
+termios TerminalProgram::modes() const
+{
+    // The master side reads the modes the slave side has.
+    termios modes{};
+    if (::tcgetattr(master_, &modes) != 0)
+        host_failed("tcgetattr");
+    return modes;
 }
 
 void TerminalProgram::type(std::string_view bytes) const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <optional>
@@ -43,6 +44,9 @@ public:
     std::string output_until(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     pid_t pid() const { return pid_; }
+    // The terminal's modes now, and as they were before the program ran.
+    termios modes() const;
+    const termios& modes_before() const { return modes_before_; }
     // The exit status, 128 + n for a signal n as a shell reports it;
     // nothing if the program still runs after `limit`. A sanitizer report
     // on its standard error fails the test.
@@ -50,6 +54,7 @@ public:
 
 private:
     int master_ = -1;
+    termios modes_before_{};
     pid_t pid_ = -1;
     std::optional<int> status_;
     Pipe errors_;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "process/way_out.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminfo_caps.h"
@@ -123,6 +124,8 @@ TEST_P(EndingSignals, GiveTheTerminalBackThenEndTheProgram)
         // Quiet: a sanitizer reports the crash on standard error.
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDERR_FILENO);
+        // The program's way out, which gives the session's terminal back.
+        const WayOut way_out(Interrupt::Noted);
         TerminalSession session(pty.slave(), pty.slave());
         session.enter_raw_mode();
         session.change("<hide>", "<show>");

@@ -2,7 +2,7 @@
 // device given back on a way out that runs no destructors. Each case runs
 // in a child process, which the signal ends.
 
-#include "process/ending_signals.h"
+#include "process/held_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "devices/serial_device.h"
+#include "process/way_out.h"
 #include "terminal/terminal_session.h"
 #include "support/host_calls.h"
 #include "support/pipe.h"
@@ -31,8 +32,8 @@ using namespace std::chrono_literals;
 // what it reaches is written on a pipe the parent reads.
 class Child {
 public:
-    // Without the session, the signals keep their default actions, as in
-    // a run without the menu.
+    // The program's way out in the child; without the session, as in a
+    // run without the menu, SIGINT ends the program too.
     template <typename Body>
     explicit Child(Body body, bool with_session = true)
     {
@@ -45,6 +46,7 @@ public:
             ::setrlimit(RLIMIT_CORE, &no_core);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
+            const WayOut way_out(with_session ? Interrupt::Noted : Interrupt::Ends);
             std::optional<TerminalSession> session;
             if (with_session) {
                 session.emplace(terminal_.slave(), terminal_.slave());
@@ -112,8 +114,7 @@ struct HeldEnd {
     std::string terminal;
 };
 
-template <typename Hold>
-HeldEnd end_of_a_hold(int signal_number, bool with_session)
+HeldEnd end_of_a_hold(Held hold, int signal_number, bool with_session)
 {
     test::Pipe go;
     test::Pipe broken;
@@ -122,7 +123,7 @@ HeldEnd end_of_a_hold(int signal_number, bool with_session)
         [&](int out) {
             go.close_write();
             {
-                const Hold held;
+                const SignalsHeld held(hold);
                 report(out, "held;");
                 char byte = 0;
                 [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeldSignal, ::testing::ValuesIn(kEndingSignals
 
 TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
 {
-    const HeldEnd end = end_of_a_hold<EndingSignalsHeld>(GetParam(), true);
+    const HeldEnd end = end_of_a_hold(Held::Ending, GetParam(), true);
     expect_ended_by(end, GetParam());
     EXPECT_EQ(end.terminal, "<hide><show>");
 }
@@ -168,14 +169,14 @@ TEST_P(HeldSignal, WaitsUntilLetGoThenEndsTheProgramWithTheTerminalBack)
 // there waits for the job as the ending signals do.
 TEST(HeldSignal, InterruptWithoutTheMenuWaitsUntilLetGoThenEnds)
 {
-    expect_ended_by(end_of_a_hold<EndingSignalsHeld>(SIGINT, false), SIGINT);
+    expect_ended_by(end_of_a_hold(Held::Ending, SIGINT, false), SIGINT);
 }
 
 // The spooler's talk holds SIGPIPE alone: its own broken connection is
 // taken back, one sent from outside still ends the program.
 TEST(HeldSignal, PipeSignalFromOutsideAfterTheSpoolersTalkStillEnds)
 {
-    expect_ended_by(end_of_a_hold<PipeSignalHeld>(SIGPIPE, false), SIGPIPE);
+    expect_ended_by(end_of_a_hold(Held::Pipe, SIGPIPE, false), SIGPIPE);
 }
 
 TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)
@@ -184,7 +185,7 @@ TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)
     broken.close_read();
     Child child([&](int out) {
         {
-            const EndingSignalsHeld held;
+            const SignalsHeld held(Held::Ending);
             [[maybe_unused]] const auto written = ::write(broken.write_end(), "x", 1);
             report(out, errno == EPIPE ? "EPIPE;" : "no EPIPE;");
         }
@@ -193,6 +194,55 @@ TEST(HeldSignal, PipeSignalOfTheProgramsOwnWriteIsAFailedWriteNotAnEnd)
     const int status = child.status();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(child.reported(), "EPIPE;went on");
+}
+
+// Two holds that end in the order they began: the signal waits until the
+// second is over too, and only a hold of the signal's own kind lets it go.
+struct OverlappingHolds {
+    const char* name;
+    Held first;
+    Held second;
+    int signal;
+    const char* reported;  // what the child got to say before the signal ended it
+};
+
+const OverlappingHolds kOverlappingHolds[] = {
+    {"EndingInsideEnding", Held::Ending, Held::Ending, SIGTERM, "first let go;"},
+    {"EndingInsidePipe", Held::Pipe, Held::Ending, SIGPIPE, "first let go;"},
+    {"PipeInsideEnding", Held::Ending, Held::Pipe, SIGTERM, ""},
+};
+
+void PrintTo(const OverlappingHolds& holds, std::ostream* out) { *out << holds.name; }
+
+class OverlappingHold : public ::testing::TestWithParam<OverlappingHolds> {};
+
+INSTANTIATE_TEST_SUITE_P(EndedFirstToLast, OverlappingHold, ::testing::ValuesIn(kOverlappingHolds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(OverlappingHold, LetsTheSignalGoOnlyWhenNoHoldCoversItAnyMore)
+{
+    const OverlappingHolds& holds = GetParam();
+    test::Pipe go;
+    Child child([&](int out) {
+        go.close_write();
+        std::optional<SignalsHeld> first(std::in_place, holds.first);
+        std::optional<SignalsHeld> second(std::in_place, holds.second);
+        report(out, "held;");
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(go.read_end(), &byte, 1);
+        first.reset();
+        report(out, "first let go;");
+        second.reset();
+        report(out, "went on");
+    });
+    go.close_read();
+    ASSERT_EQ(child.wait_for_report(5), "held;");
+    ::kill(child.pid(), holds.signal);
+    go.close_write();
+    const int status = child.status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), holds.signal);
+    EXPECT_EQ(child.reported(), holds.reported);
 }
 
 // A crash cannot wait: the handler gives the device back before the
