@@ -151,12 +151,16 @@ StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std:
 
     if (heard.answers.echo_seen())
         return {printer_status_report(heard.answers, id), 0};
-    if (heard.end != ListenEnd::CannotRead)
+    // Reaching the bound is no time limit passing: it is said as it is.
+    const bool too_much = heard.answers.full();
+    if (!too_much && heard.end != ListenEnd::CannotRead)
         port_failed(ErrorCode::DeviceTimeout);
-    std::string report = std::string(port_name_text(port)) + " cannot read the printer's answers\n";
+    std::string report(port_name_text(port));
+    report += too_much ? " the printer sent " + std::to_string(kMaxPjlBytes / 1024) + " KiB without answering\n"
+                       : " cannot read the printer's answers\n";
     if (id)
         report += device_id_report(*id);
-    return {report, kCannotReadStatus};
+    return {report, too_much ? kTooMuchStatus : kCannotReadStatus};
 }
 
 StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_view token)

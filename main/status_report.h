@@ -17,6 +17,9 @@ namespace qv {
 // The exit status when the port gives nothing back: its reads end at once
 // or are refused, so no answer can ever come.
 inline constexpr int kCannotReadStatus = 72;
+// The exit status when the printer sent all the reader takes (kMaxPjlBytes)
+// without our answer among it: it talks, but not to us (EX_PROTOCOL).
+inline constexpr int kTooMuchStatus = 76;
 
 // Printer:, Status: and Pages: from the answers; Maker:, Model: and
 // Languages: from the device ID where there is one, with a warning when its

@@ -88,6 +88,7 @@ constexpr std::string_view kOtherStatuses =
     "  72  --status: this port cannot read the printer's answers\n"
     "  74  the report or text could not be written to the standard output\n"
     "      (a menu's failure report goes to the standard error, with its status)\n"
+    "  76  --status: the printer sent 64 KiB, the most that is read, unanswered\n"
     "  128+n  ended by signal n: 129 SIGHUP, 130 SIGINT (--status only),\n"
     "      131 SIGQUIT, 138 SIGUSR1, 140 SIGUSR2, 141 SIGPIPE, 142 SIGALRM,\n"
     "      143 SIGTERM; one that comes while a command is being sent ends the\n"

@@ -132,6 +132,47 @@ TEST(LeftoverBeforeTheEcho, NulsWaitingInThePrinterDevice)
     expect_status_query(printer.received());
 }
 
+// A printer that sends more than the reader takes before its echo: the
+// wait ends at the bound, and the report says so rather than a time-out.
+std::string unsolicited_blocks(std::size_t at_least)
+{
+    const std::string block = "@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"00 READY\"\r\nONLINE=TRUE\r\n\f";
+    std::string blocks;
+    while (blocks.size() < at_least)
+        blocks += block;
+    return blocks;
+}
+
+const std::string kTooMuchReport = "LPT1: the printer sent 64 KiB without answering\n";
+
+class TooMuchBeforeTheEcho : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(TooMuchBeforeTheEcho, EndsTheWaitAtTheReadersBoundAndSaysSo)
+{
+    test::PjlNetworkPrinter printer(PjlBehaviour::Answers);
+    printer.say_before_echo(GetParam().bytes);
+    const test::ProcessResult result =
+        run_status({{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "5"}}, {"--status"}, 4s);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 76);
+    EXPECT_EQ(visible(result.standard_output), visible(kTooMuchReport));
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, TooMuchBeforeTheEcho,
+                         ::testing::Values(LeftoverCase{"MebibyteOfJunk", std::string(1 << 20, 'x')},
+                                           LeftoverCase{"UnsolicitedBlocks", unsolicited_blocks(70'000)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceStatusBounds, PrinterDeviceThatSendsPastTheBoundBeforeItsEcho)
+{
+    test::PjlPtyPrinter printer(PjlBehaviour::Answers);
+    printer.say_before_echo(std::string(1 << 20, '\0'));
+    const test::ProcessResult result = run_status({{"QUORVANTELLE_LPT1", printer.slave_path()}}, {"--status"}, 5s);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 76);
+    EXPECT_EQ(visible(result.standard_output), visible(kTooMuchReport));
+}
+
 // The printer's letters as they are where the locale is UTF-8; its
 // controls, also written as UTF-8, and broken sequences escaped in any.
 TEST(StatusOutput, PrinterTextIsShownInTheLocalesCharacters)

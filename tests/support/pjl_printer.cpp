@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,10 @@ void signal_stop(int write_end)
 void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
               const std::function<void(std::string_view)>& on_received)
 {
+    // A host that has gone while the printer talks must not end the test
+    // with SIGPIPE.
+    struct stat kind {};
+    const bool socket = ::fstat(fd, &kind) == 0 && S_ISSOCK(kind.st_mode);
     std::string pending;
     for (;;) {
         const bool endless = [&] {
@@ -93,7 +98,8 @@ void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
         if (ready & POLLOUT) {
             if (pending.empty() && endless)
                 pending.assign(4096, 'x');
-            const ssize_t put = ::write(fd, pending.data(), pending.size());
+            const ssize_t put = socket ? ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL)
+                                       : ::write(fd, pending.data(), pending.size());
             if (put > 0)
                 pending.erase(0, static_cast<std::size_t>(put));
         }

@@ -28,6 +28,7 @@ struct Script {
     std::optional<ErrorCode> open_fails;
     std::string open_advice;
     std::optional<QueueStatus> queue;
+    std::string before_echo;  // what the printer says first, on the echo's line
 };
 
 Script printer(std::optional<test::PjlBehaviour> behaviour, ListenEnd end = ListenEnd::Silent)
@@ -64,6 +65,7 @@ private:
             owner.sent = job;
             if (owner.script_.printer) {
                 test::PjlPrinterModel printer(*owner.script_.printer);
+                printer.say_before_echo(owner.script_.before_echo);
                 const std::string said = printer.take(job);
                 if (!said.empty() && feed(said))
                     return ListenEnd::Complete;
@@ -139,6 +141,19 @@ TEST(StatusReport, PortThatCannotReadSaysSoWithItsOwnStatus)
     // still one we could not hear.
     script.device_id = "MFG:HP;MDL:LJ;CMD:PCL;";
     EXPECT_EQ(status_of(script).report, "COM2: cannot read the printer's answers\nMaker: HP\nModel: LJ\nLanguages: PCL\n");
+}
+
+TEST(StatusReport, PrinterThatFillsTheReaderBeforeItsEchoSaysSoWithItsOwnStatus)
+{
+    Script script = printer(test::PjlBehaviour::Answers);
+    script.before_echo = std::string(kMaxPjlBytes, 'x');
+    script.device_id = "MFG:HP;MDL:LJ;CMD:PCL;";
+    const StatusOutcome outcome = status_of(script);
+    EXPECT_EQ(outcome.exit_status, kTooMuchStatus);
+    EXPECT_EQ(outcome.report, "COM2: the printer sent 64 KiB without answering\nMaker: HP\nModel: LJ\nLanguages: PCL\n");
+    // With room left for the answers after it, the echo is heard.
+    script.before_echo.resize(kMaxPjlBytes - 1024);
+    EXPECT_EQ(status_of(script).exit_status, 0);
 }
 
 TEST(StatusReport, PortThatCannotBeOpenedIsItsFailure)
