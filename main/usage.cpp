@@ -92,8 +92,8 @@ constexpr std::string_view kOtherStatuses =
     "  128+n  ended by signal n: 129 SIGHUP, 130 SIGINT (--status only),\n"
     "      131 SIGQUIT, 138 SIGUSR1, 140 SIGUSR2, 141 SIGPIPE, 142 SIGALRM,\n"
     "      143 SIGTERM; one that comes while a command is being sent ends the\n"
-    "      program once the command is through\n"
-    "      (not the --status or --defaults wait for answers: it ends at once)\n";
+    "      program once the command is through (not while the port opens, nor\n"
+    "      in the --status or --defaults wait for answers: it ends at once)\n";
 
 }  // namespace
 

@@ -58,13 +58,13 @@ TEST_P(InfoRequest, PrintsItsTextAndExitsWithoutTouchingAPort)
 
 INSTANTIATE_TEST_SUITE_P(
     WholeArgument, InfoRequest,
-    ::testing::Values(InfoCase{{"--help"}, "Usage: quorvantelle", "is being sent ends the\n      program once the command is through\n"
-                                                                     "      (not the --status or --defaults wait for answers: it ends at once)\n"},
+    ::testing::Values(InfoCase{{"--help"}, "Usage: quorvantelle", "is being sent ends the\n      program once the command is through (not while the port opens, nor\n"
+                                                                     "      in the --status or --defaults wait for answers: it ends at once)\n"},
                       InfoCase{{"--version"}, "quorvantelle 1.0\n", "quorvantelle 1.0\n"},
                       // Wherever it stands; the first request wins.
                       InfoCase{{"m2", "--version"}, "quorvantelle 1.0\n", "quorvantelle 1.0\n"},
-                      InfoCase{{"--help", "--version"}, "Usage: quorvantelle", "is being sent ends the\n      program once the command is through\n"
-                                                                     "      (not the --status or --defaults wait for answers: it ends at once)\n"}));
+                      InfoCase{{"--help", "--version"}, "Usage: quorvantelle", "is being sent ends the\n      program once the command is through (not while the port opens, nor\n"
+                                                                     "      in the --status or --defaults wait for answers: it ends at once)\n"}));
 
 // Not requests: the program starts, paints its menu and sends the keys to
 // the port the option characters choose.
