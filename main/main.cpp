@@ -9,9 +9,13 @@
 #include "process/way_out.h"
 #include "terminal/host_console.h"
 #include "terminal/terminfo_caps.h"
+#include "printers/destination_runs.h"
 #include "printers/host_ports.h"
 #include "process/standard_streams.h"
 #include "main/defaults_menu.h"
+#include "main/destination_arguments.h"
+#include "main/fleet_status.h"
+#include "main/status_json.h"
 #include "main/menu_loop.h"
 #include "main/run_mode.h"
 #include "main/startup_options.h"
@@ -47,6 +51,28 @@ std::string new_echo_token()
     return qv::echo_token(static_cast<std::uint64_t>(std::time(nullptr)), std::random_device{}());
 }
 
+// --status DEST... (or --json): every destination asked by a run of its
+// own, several at once, the reports in the order given.
+int status_of_destinations(qv::DestinationRequest request, qv::PortName port)
+{
+    if (request.destinations.empty())
+        request.destinations.emplace_back(qv::port_name_text(port));
+    qv::HostDestinationRuns runs(request.json);
+    const std::vector<qv::DestinationStatus> statuses = qv::ask_every_destination(request.destinations, runs);
+    std::string text;
+    if (request.json) {
+        for (const qv::DestinationStatus& status : statuses)
+            text += qv::status_json_line(status);
+    } else {
+        text = qv::destinations_text(statuses);
+        if (qv::locale_is_utf8())
+            text = qv::utf8_shown(text);
+    }
+    if (!write_standard_output(text))
+        return kOutputNotWritten;
+    return qv::destinations_exit_status(statuses);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -66,7 +92,10 @@ int main(int argc, char* argv[])
         // No menu: Ctrl+C ends the program, with a held device given back.
         const qv::WayOut way_out(qv::Interrupt::Ends);
         qv::StartupSettings settings;
-        qv::read_startup_options(qv::command_line_text(argc, argv), settings);
+        qv::read_startup_options(qv::options_text(argc, argv), settings);
+        qv::DestinationRequest request = qv::destination_request(argc, argv);
+        if (!request.destinations.empty() || request.json)
+            return status_of_destinations(request, settings.port);
         qv::HostAnsweringPorts ports;
         const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, new_echo_token());
         const std::string report = qv::locale_is_utf8() ? qv::utf8_shown(outcome.report) : outcome.report;

@@ -36,8 +36,10 @@ std::optional<CupsLibrary> load_cups_library(const char* soname)
                        QV_RESOLVE(httpAddrFreeList) && QV_RESOLVE(httpConnect2) && QV_RESOLVE(httpReconnect2) && QV_RESOLVE(httpClose) &&
                        QV_RESOLVE(httpSetTimeout) && QV_RESOLVE(httpGetFd) && QV_RESOLVE(httpAssembleURIf) && QV_RESOLVE(ippPort) &&
                        QV_RESOLVE(ippNewRequest) && QV_RESOLVE(ippAddString) && QV_RESOLVE(ippAddStrings) &&
-                       QV_RESOLVE(ippDelete) && QV_RESOLVE(ippFindAttribute) && QV_RESOLVE(ippGetCount) &&
-                       QV_RESOLVE(ippGetString) && QV_RESOLVE(ippGetInteger) && QV_RESOLVE(ippGetBoolean);
+                       QV_RESOLVE(ippDelete) && QV_RESOLVE(ippFindAttribute) && QV_RESOLVE(ippFirstAttribute) &&
+                       QV_RESOLVE(ippNextAttribute) && QV_RESOLVE(ippGetName) && QV_RESOLVE(ippGetGroupTag) &&
+                       QV_RESOLVE(ippGetValueTag) && QV_RESOLVE(ippGetCount) && QV_RESOLVE(ippGetString) &&
+                       QV_RESOLVE(ippGetInteger) && QV_RESOLVE(ippGetBoolean);
 #undef QV_RESOLVE
     if (!whole) {
         ::dlclose(library);

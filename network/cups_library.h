@@ -44,6 +44,11 @@ struct CupsLibrary {
     decltype(&::ippAddStrings) ippAddStrings;
     decltype(&::ippDelete) ippDelete;
     decltype(&::ippFindAttribute) ippFindAttribute;
+    decltype(&::ippFirstAttribute) ippFirstAttribute;
+    decltype(&::ippNextAttribute) ippNextAttribute;
+    decltype(&::ippGetName) ippGetName;
+    decltype(&::ippGetGroupTag) ippGetGroupTag;
+    decltype(&::ippGetValueTag) ippGetValueTag;
     decltype(&::ippGetCount) ippGetCount;
     decltype(&::ippGetString) ippGetString;
     decltype(&::ippGetInteger) ippGetInteger;

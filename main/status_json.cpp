@@ -1,0 +1,144 @@
+#include "main/status_json.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/ascii_text.h"
+#include "main/destination_arguments.h"
+
+namespace qv {
+
+namespace {
+
+using nlohmann::json;
+
+enum class FieldKind { Text, Count, YesNo, Supply };
+
+struct Field {
+    std::string_view label;
+    std::string_view name;
+    FieldKind kind;
+};
+
+// The report's labels and their names in JSON.
+constexpr std::array<Field, 12> kFields{{
+    {"Printer", "printer", FieldKind::Text},
+    {"Status", "status", FieldKind::Text},
+    {"Pages", "pages", FieldKind::Count},
+    {"Maker", "maker", FieldKind::Text},
+    {"Model", "model", FieldKind::Text},
+    {"Languages", "languages", FieldKind::Text},
+    {"Warning", "warning", FieldKind::Text},
+    {"Queue", "queue", FieldKind::Text},
+    {"Reasons", "reasons", FieldKind::Text},
+    {"Accepting jobs", "accepting_jobs", FieldKind::YesNo},
+    {"Queued jobs", "queued_jobs", FieldKind::Count},
+    {"Supplies", "supplies", FieldKind::Supply},
+}};
+
+const Field* field_labelled(std::string_view label)
+{
+    for (const Field& field : kFields)
+        if (field.label == label)
+            return &field;
+    return nullptr;
+}
+
+json count_value(std::string_view text)
+{
+    if (!text.empty() && text.size() <= 18 &&
+        text.find_first_not_of("0123456789") == std::string_view::npos)
+        return std::stoull(std::string(text));
+    return text;
+}
+
+// "NAME (KIND): LEVEL": the level after the last "): ", which no level
+// holds, and the kind in the last parenthesis before it, which no kind
+// holds; the name may hold anything.
+json supply_value(std::string_view text)
+{
+    const std::size_t level_at = text.rfind("): ");
+    const std::size_t kind_at = level_at == std::string_view::npos ? level_at : text.rfind(" (", level_at);
+    if (kind_at == std::string_view::npos)
+        return {{"name", text}, {"kind", nullptr}, {"level", nullptr}};
+    return {{"name", text.substr(0, kind_at)},
+            {"kind", text.substr(kind_at + 2, level_at - kind_at - 2)},
+            {"level", text.substr(level_at + 3) == "unknown" ? json(nullptr) : json(text.substr(level_at + 3))}};
+}
+
+json field_value(const Field& field, std::string_view text)
+{
+    if (text == "unknown")
+        return nullptr;
+    switch (field.kind) {
+    case FieldKind::Count:
+        return count_value(text);
+    case FieldKind::YesNo:
+        return text == "yes" ? json(true) : text == "no" ? json(false) : json(text);
+    case FieldKind::Supply:
+        return supply_value(text);
+    case FieldKind::Text:
+        break;
+    }
+    return text;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.push_back(line);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string status_json_line(const DestinationStatus& status)
+{
+    json object;
+    object["destination"] = shown_destination(status.destination);
+    for (std::string_view line : lines_of(status.answer.report)) {
+        const std::size_t colon = line.find(": ");
+        const Field* field = colon == std::string_view::npos ? nullptr : field_labelled(line.substr(0, colon));
+        if (!field) {
+            object["notes"].push_back(line);
+            continue;
+        }
+        json value = field_value(*field, line.substr(colon + 2));
+        if (field->kind == FieldKind::Supply)
+            object[std::string(field->name)].push_back(std::move(value));
+        else
+            object[std::string(field->name)] = std::move(value);
+    }
+    // The failure's report line names the module; its other lines,
+    // before or after it, are advice.
+    const std::vector<std::string_view> failure = lines_of(status.answer.failure);
+    if (!failure.empty()) {
+        std::size_t report_at = 0;
+        for (std::size_t i = 0; i < failure.size(); ++i)
+            if (failure[i].find(" in module ") != std::string_view::npos)
+                report_at = i;
+        object["failure"] = failure[report_at];
+        std::string advice;
+        for (std::size_t i = 0; i < failure.size(); ++i)
+            if (i != report_at)
+                advice += (advice.empty() ? "" : " ") + std::string(failure[i]);
+        object["advice"] = advice.empty() ? json(nullptr) : json(advice);
+    }
+    object["exit_status"] = status.answer.exit_status;
+    // Every value is the report's escaped text, so ASCII; should anything
+    // else slip in, it is replaced rather than thrown over.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace qv

@@ -1,0 +1,248 @@
+// Many printers in one run: which arguments are destinations, how they are
+// asked (in order, several network ones at once, devices one at a time),
+// and the text and JSON said of them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/fatal_error.h"
+#include "main/destination_arguments.h"
+#include "main/fleet_status.h"
+#include "main/status_json.h"
+
+namespace qv {
+namespace {
+
+using nlohmann::json;
+
+struct ArgumentsCase {
+    std::vector<const char*> argv;
+    std::vector<std::string> destinations;
+    bool json;
+    std::string options;
+};
+
+TEST(DestinationArguments, AreTheAddressesAndPortsAfterTheMode)
+{
+    const std::vector<ArgumentsCase> cases{
+        {{"quorvantelle", "--status"}, {}, false, "--STATUS"},
+        {{"quorvantelle", "--status", "2"}, {}, false, "--STATUS 2"},
+        {{"quorvantelle", "--status", "socket://10.0.0.3", "cups:Mono", "/dev/usb/lp1", "lpt1:", "COM4:", "--json"},
+         {"socket://10.0.0.3", "cups:Mono", "/dev/usb/lp1", "lpt1:", "COM4:"},
+         true,
+         "--STATUS"},
+        {{"quorvantelle", "M", "--defaults", "ipps://printer.example/ipp/print", "IPP://x/y", "cups:", "cups:*"},
+         {"ipps://printer.example/ipp/print", "IPP://x/y", "cups:", "cups:*"},
+         false,
+         "M --DEFAULTS"},
+        // Before the mode an address is no destination; LPT2: is no port.
+        {{"quorvantelle", "cups:q", "--status", "LPT2:", "printer.example"}, {}, false,
+         "CUPS:Q --STATUS LPT2: PRINTER.EXAMPLE"},
+    };
+    for (const ArgumentsCase& c : cases) {
+        const int argc = static_cast<int>(c.argv.size());
+        const DestinationRequest request = destination_request(argc, c.argv.data());
+        EXPECT_EQ(request.destinations, c.destinations) << c.options;
+        EXPECT_EQ(request.json, c.json) << c.options;
+        EXPECT_EQ(options_text(argc, c.argv.data()), c.options);
+    }
+}
+
+TEST(DestinationArguments, AreShownWithoutPasswordsOrControls)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"ipps://admin:s3cret@printer.example:631/ipp/print", "ipps://printer.example:631/ipp/print"},
+        {"ipp://user@host/printers/a@b", "ipp://host/printers/a@b"},
+        {"ipp://a@b:c@host/x", "ipp://host/x"},
+        {"socket://10.0.0.3:9100", "socket://10.0.0.3:9100"},
+        {"cups:Office@2", "cups:Office@2"},
+        {"/dev/usb/lp\x1B[2J", "/dev/usb/lp\\x1B[2J"},
+    };
+    for (const auto& [given, shown] : cases)
+        EXPECT_EQ(shown_destination(given), shown);
+    EXPECT_TRUE(asked_over_the_network("Socket://x"));
+    EXPECT_TRUE(asked_over_the_network("cups:q"));
+    EXPECT_FALSE(asked_over_the_network("/dev/usb/lp0"));
+    EXPECT_FALSE(asked_over_the_network("COM1:"));
+}
+
+// Answers a destination when the test says so, and keeps count of how
+// many of each kind are asked at the same moment.
+class ScriptedAsker final : public DestinationAsker {
+public:
+    std::map<std::string, DestinationAnswer> answers;
+    std::vector<QueueStatus> queues;
+    bool spooler_fails = false;
+    std::size_t most_network_at_once = 0;
+    std::size_t most_local_at_once = 0;
+    std::size_t most_at_once = 0;
+
+    void start(std::size_t index, const std::string& destination) override
+    {
+        running_.push_back({index, destination});
+        std::size_t network = 0;
+        for (const auto& [at, name] : running_)
+            network += asked_over_the_network(name) ? 1 : 0;
+        most_network_at_once = std::max(most_network_at_once, network);
+        most_local_at_once = std::max(most_local_at_once, running_.size() - network);
+        most_at_once = std::max(most_at_once, running_.size());
+    }
+
+    // The latest started ends first: the answers come out of order.
+    std::pair<std::size_t, DestinationAnswer> next_answered() override
+    {
+        EXPECT_FALSE(running_.empty());
+        const auto [index, destination] = running_.back();
+        running_.pop_back();
+        return {index, answers.at(destination)};
+    }
+
+    std::vector<QueueStatus> every_queue() override
+    {
+        if (spooler_fails)
+            port_failed(ErrorCode::DeviceUnavailable);
+        return queues;
+    }
+
+private:
+    std::vector<std::pair<std::size_t, std::string>> running_;
+};
+
+const DestinationAnswer kReport{"Printer: A\n", "", 0};
+
+TEST(AskEveryDestination, KeepsTheOrderGivenAndBoundsWhatIsAskedAtOnce)
+{
+    ScriptedAsker asker;
+    std::vector<std::string> destinations;
+    for (int i = 0; i < 10; ++i) {
+        destinations.push_back("socket://printer-" + std::to_string(i));
+        asker.answers[destinations.back()] = {"Printer: " + std::to_string(i) + "\n", "", 0};
+    }
+    for (const char* local : {"/dev/usb/lp0", "COM1:", "LPT1:"}) {
+        destinations.insert(destinations.begin() + 3, local);
+        asker.answers[local] = {std::string("Printer: ") + local + "\n", "", 0};
+    }
+    const std::vector<DestinationStatus> statuses = ask_every_destination(destinations, asker, 4);
+    ASSERT_EQ(statuses.size(), destinations.size());
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+        EXPECT_EQ(statuses[i].destination, destinations[i]);
+        EXPECT_EQ(statuses[i].answer, asker.answers.at(destinations[i]));
+    }
+    EXPECT_EQ(asker.most_local_at_once, 1u);  // devices one after the other
+    EXPECT_EQ(asker.most_at_once, 4u);        // never more than the bound, and the bound used
+    EXPECT_GE(asker.most_network_at_once, 3u);
+    EXPECT_EQ(destinations_exit_status(statuses), 0);
+}
+
+TEST(AskEveryDestination, EveryQueueIsOneRequestAndItsFailureOneEntry)
+{
+    ScriptedAsker asker;
+    asker.answers["socket://a"] = kReport;
+    QueueStatus mono;
+    mono.queue = "Mono";
+    mono.state = 3;
+    QueueStatus office;
+    office.queue = "Office";
+    office.state = 5;
+    asker.queues = {mono, office};
+    const std::vector<DestinationStatus> statuses = ask_every_destination({"cups:*", "socket://a"}, asker);
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0].destination, "cups:Mono");
+    EXPECT_TRUE(statuses[0].answer.report.starts_with("Queue: Mono\n")) << statuses[0].answer.report;
+    EXPECT_EQ(statuses[1].destination, "cups:Office");
+    EXPECT_NE(statuses[1].answer.report.find("Status: stopped\n"), std::string::npos);
+    EXPECT_EQ(statuses[2].destination, "socket://a");
+
+    asker.spooler_fails = true;
+    const std::vector<DestinationStatus> failed = ask_every_destination({"socket://a", "cups:*"}, asker);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1].destination, "cups:*");
+    EXPECT_EQ(failed[1].answer.exit_status, 68);
+    EXPECT_NE(failed[1].answer.failure.find("Device unavailable in module QUORVANT"), std::string::npos);
+}
+
+TEST(DestinationsText, IsOneBlockEachAndTheFirstFailureGivesTheStatus)
+{
+    const std::vector<DestinationStatus> statuses{
+        {"socket://user:pw@a", {"Printer: A\nPages: 3\n", "", 0}},
+        {"cups:gone", {"", "\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n", 68}},
+        {"/dev/lp0", {"", "advice\nDevice timeout in module QUORVANT at address 1000:02B6\n", 24}},
+    };
+    EXPECT_EQ(destinations_text(statuses),
+              "Destination: socket://a\nPrinter: A\nPages: 3\n"
+              "\nDestination: cups:gone\nDevice unavailable in module QUORVANT at address 1000:02B6\n"
+              "\nDestination: /dev/lp0\nadvice\nDevice timeout in module QUORVANT at address 1000:02B6\n");
+    EXPECT_EQ(destinations_exit_status(statuses), 68);
+    EXPECT_EQ(destinations_exit_status({statuses[0], statuses[2], statuses[1]}), 24);
+}
+
+TEST(StatusJson, GivesEveryFieldUnderItsName)
+{
+    const DestinationStatus printer{
+        "ipp://user:pw@printer.example/ipp/print",
+        {"Printer: Laser\\x1B[2J\\x9B 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n"
+         "Maker: Example Printers\nModel: unknown\nLanguages: PJL, PCL\n"
+         "Supplies: Black Toner (Mine) (toner): 63% left\nSupplies: Waste (box) (waste toner): unknown\n",
+         "", 0}};
+    const json object = json::parse(status_json_line(printer));
+    EXPECT_EQ(object["destination"], "ipp://printer.example/ipp/print");
+    EXPECT_EQ(object["printer"], "Laser\\x1B[2J\\x9B 4");  // the escaped form, byte for byte
+    EXPECT_EQ(object["status"], "00 READY (code 10001, online)");
+    EXPECT_EQ(object["pages"], 1234);
+    EXPECT_EQ(object["maker"], "Example Printers");
+    EXPECT_TRUE(object["model"].is_null());
+    EXPECT_EQ(object["languages"], "PJL, PCL");
+    ASSERT_EQ(object["supplies"].size(), 2u);
+    EXPECT_EQ(object["supplies"][0], (json{{"name", "Black Toner (Mine)"}, {"kind", "toner"}, {"level", "63% left"}}));
+    EXPECT_EQ(object["supplies"][1]["kind"], "waste toner");
+    EXPECT_TRUE(object["supplies"][1]["level"].is_null());
+    EXPECT_EQ(object["exit_status"], 0);
+    EXPECT_FALSE(object.contains("failure"));
+
+    const DestinationStatus queue{"cups:Office",
+                                  {"Queue: Office\nStatus: stopped (toner low)\nReasons: none\n"
+                                   "Accepting jobs: no\nQueued jobs: 2\n",
+                                   "", 0}};
+    const json queue_object = json::parse(status_json_line(queue));
+    EXPECT_EQ(queue_object["queue"], "Office");
+    EXPECT_EQ(queue_object["accepting_jobs"], false);
+    EXPECT_EQ(queue_object["queued_jobs"], 2);
+}
+
+TEST(StatusJson, FailureHasItsReportLineAdviceAndStatus)
+{
+    const DestinationStatus failed{
+        "LPT1:",
+        {"", "\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\nLPT1: /dev/lp0: No such file\n", 68}};
+    const std::string line = status_json_line(failed);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    EXPECT_TRUE(line.ends_with("}\n"));
+    const json object = json::parse(line);
+    EXPECT_EQ(object["failure"], "Device unavailable in module QUORVANT at address 1000:02B6");
+    EXPECT_EQ(object["advice"], "LPT1: /dev/lp0: No such file");
+    EXPECT_EQ(object["exit_status"], 68);
+    EXPECT_FALSE(object.contains("printer"));
+
+    // Lines of no field, such as a port that cannot read, are kept as notes.
+    const json notes = json::parse(status_json_line({"LPT1:", {"LPT1: cannot read the printer's answers\n", "", 72}}));
+    EXPECT_EQ(notes["notes"], json::array({"LPT1: cannot read the printer's answers"}));
+    EXPECT_EQ(notes["exit_status"], 72);
+}
+
+TEST(StatusJson, IsValidWhateverBytesReachIt)
+{
+    // Text that escaping should have made ASCII, were it not: still JSON.
+    const DestinationStatus odd{"/dev/\xFF", {"Printer: a\xC3(\x01\"\\\n", "", 0}};
+    const std::string line = status_json_line(odd);
+    EXPECT_TRUE(json::accept(line)) << line;
+}
+
+}  // namespace
+}  // namespace qv
