@@ -26,7 +26,8 @@ bool is_mode_argument(std::string_view argument) { return argument == "--status"
 
 bool is_destination(std::string_view argument)
 {
-    if (argument.starts_with('/'))
+    // A device's path has a folder in it: "/M" and "/2" stay options.
+    if (argument.starts_with('/') && argument.find('/', 1) != std::string_view::npos)
         return true;
     for (std::string_view scheme : kNetworkSchemes)
         if (starts_with_ignoring_case(argument, scheme))

@@ -24,6 +24,11 @@ constexpr std::string_view kUsage =
     "These count only as whole arguments:\n"
     "  --status    ask the printer what it is and how it is, print a short report\n"
     "              and exit; the menu is not shown and the terminal not touched\n"
+    "  --status DEST...\n"
+    "              ask every printer named at once: socket://, cups:QUEUE, cups:\n"
+    "              (the default queue), cups:* (every queue), a device, LPT1: or\n"
+    "              COM1: to COM4:; one block each, headed Destination:, in order\n"
+    "  --json      with --status: one JSON object a printer, a line each\n"
     "  --defaults  the menu, but E, F, G, H, O, P, Q and R set printer defaults\n"
     "  --help      show this text and exit (status 0)\n"
     "  --version   show the version and exit (status 0)\n"
@@ -79,7 +84,8 @@ constexpr std::string_view kUsage =
     "Exit status:\n"
     "  0   Esc, the end of redirected input at the menu, or Ctrl+C in an answer;\n"
     "      --help, --version; --status with a report, even one with values the\n"
-    "      printer left unknown\n";
+    "      printer left unknown; with several printers, a report from each (else\n"
+    "      the status of the first, in the order given, that gave none)\n";
 
 
 // After the failures' own statuses.

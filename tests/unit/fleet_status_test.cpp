@@ -42,6 +42,8 @@ TEST(DestinationArguments, AreTheAddressesAndPortsAfterTheMode)
          {"ipps://printer.example/ipp/print", "IPP://x/y", "cups:", "cups:*"},
          false,
          "M --DEFAULTS"},
+        // Option characters written as switches stay options.
+        {{"quorvantelle", "--status", "/M", "/2", "/dev/lp1"}, {"/dev/lp1"}, false, "--STATUS /M /2"},
         // Before the mode an address is no destination; LPT2: is no port.
         {{"quorvantelle", "cups:q", "--status", "LPT2:", "printer.example"}, {}, false,
          "CUPS:Q --STATUS LPT2: PRINTER.EXAMPLE"},

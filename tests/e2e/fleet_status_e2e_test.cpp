@@ -1,0 +1,168 @@
+// quorvantelle --status DEST...: the real program asking the tests' PJL
+// printers on loopback (answering, silent, hostile, resetting), a printer
+// device on a pseudo-terminal and the queues of a private CUPS scheduler in
+// one run, as text and as JSON read back by jq.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/cups_scheduler.h"
+#include "support/pjl_printer.h"
+#include "support/process.h"
+#include "support/tcp_listener.h"
+#include "support/visible_bytes.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PjlBehaviour;
+using test::visible;
+
+const std::string kReport = "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n";
+const std::string kTimeout = "Device timeout in module QUORVANT at address 1000:02B6\n";
+const std::string kUnavailable = "Device unavailable in module QUORVANT at address 1000:02B6\n";
+
+test::ProcessResult run_status(std::vector<std::string> destinations,
+                               std::vector<std::pair<std::string, std::string>> environment = {})
+{
+    test::ProcessRun run;
+    run.arguments = {"--status"};
+    run.arguments.insert(run.arguments.end(), destinations.begin(), destinations.end());
+    run.environment = std::move(environment);
+    run.environment.emplace_back("QUORVANTELLE_NET_TIMEOUT", "1");
+    run.environment.emplace_back("LC_ALL", "C");
+    run.time_limit = 20s;
+    return test::run_quorvantelle(run);
+}
+
+// The blocks of a text report, each without its blank line.
+std::vector<std::string> blocks_of(const std::string& text)
+{
+    std::vector<std::string> blocks;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\n\n", start);
+        blocks.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return blocks;
+}
+
+TEST(FleetStatus, EveryPrinterInTheOrderGivenEachAsAloneAndTheFirstFailuresStatus)
+{
+    test::PjlNetworkPrinter answers(PjlBehaviour::Answers);
+    test::PjlNetworkPrinter silent(PjlBehaviour::Silent);
+    test::PjlNetworkPrinter hostile(PjlBehaviour::ControlsInId);
+    test::TcpListener resets(test::TcpListener::Behaviour::Resets);
+    test::PjlPtyPrinter device(PjlBehaviour::Answers);
+    const std::string resetting = "socket://127.0.0.1:" + std::to_string(resets.port());
+
+    const test::ProcessResult result =
+        run_status({answers.uri(), "/nonexistent/lp0", silent.uri(), device.slave_path(), hostile.uri(), resetting,
+                    "LPT1:"},
+                   {{"QUORVANTELLE_LPT1", answers.uri()}});
+    EXPECT_FALSE(result.timed_out);
+    const std::vector<std::string> blocks = blocks_of(result.standard_output);
+    ASSERT_EQ(blocks.size(), 7u) << visible(result.standard_output);
+    EXPECT_EQ(blocks[0], "Destination: " + answers.uri() + "\n" + kReport);
+    EXPECT_EQ(blocks[1].substr(0, blocks[1].find('\n') + 1), "Destination: /nonexistent/lp0\n");
+    EXPECT_NE(blocks[1].find(kUnavailable), std::string::npos) << blocks[1];
+    EXPECT_EQ(blocks[2], "Destination: " + silent.uri() + "\n" + kTimeout);
+    EXPECT_EQ(blocks[3], "Destination: " + device.slave_path() + "\n" + kReport);
+    EXPECT_EQ(visible(blocks[4]),
+              visible("Destination: " + hostile.uri() +
+                      "\nPrinter: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n"));
+    // Whatever the reset gives, it is that printer's own, in its place.
+    EXPECT_TRUE(blocks[5].starts_with("Destination: " + resetting + "\n")) << blocks[5];
+    EXPECT_GT(blocks[5].size(), ("Destination: " + resetting + "\n").size()) << blocks[5];
+    EXPECT_EQ(blocks[6], "Destination: LPT1:\n" + kReport);
+    // The first failure in the order given: the missing device.
+    EXPECT_EQ(result.exit_status, 68);
+
+    const test::ProcessResult fine = run_status({answers.uri(), device.slave_path()});
+    EXPECT_EQ(fine.exit_status, 0);
+    const test::ProcessResult silent_first = run_status({silent.uri(), "/nonexistent/lp0"});
+    EXPECT_EQ(silent_first.exit_status, 24);
+}
+
+TEST(FleetStatus, JsonLinesReadBackByJqKeepTheEscapedBytes)
+{
+    test::PjlNetworkPrinter answers(PjlBehaviour::Answers);
+    test::PjlNetworkPrinter hostile(PjlBehaviour::ControlsInId);
+    test::ProcessResult result = run_status({"--json", answers.uri(), hostile.uri(), "/nonexistent/lp0"});
+    EXPECT_EQ(result.exit_status, 68);
+    test::ProcessRun jq;
+    jq.arguments = {"-r", "[.destination, .printer, .status, (.pages|tostring), .failure, (.exit_status|tostring)]"
+                          " | map(. // \"-\") | join(\"|\")"};
+    jq.standard_input = result.standard_output;
+    const test::ProcessResult read = test::run_process("/usr/bin/jq", jq);
+    ASSERT_EQ(read.exit_status, 0) << read.standard_error << visible(result.standard_output);
+    EXPECT_EQ(visible(read.standard_output),
+              visible(answers.uri() + "|HP LaserJet 4|00 READY (code 10001, online)|1234|-|0\n" + hostile.uri() +
+                      "|Laser\\x1B[2J\\x07Jet\\x9B31m 4|00 READY (code 10001, online)|1234|-|0\n"
+                      "/nonexistent/lp0|-|-|null|Device unavailable in module QUORVANT at address 1000:02B6|68\n"));
+}
+
+class FleetQueues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            scheduler_ = std::make_unique<test::CupsScheduler>();
+            const std::string device = "socket://127.0.0.1:" + std::to_string(printer_.port());
+            for (const char* queue : {"mono", "office", "rejecting"})
+                scheduler_->add_raw_queue(queue, device);
+            scheduler_->run_tool("cupsdisable", {"-r", "toner low", "office"});
+            scheduler_->run_tool("cupsreject", {"rejecting"});
+            scheduler_->run_tool("lpadmin", {"-p", "mono", "-c", "floor"});
+            scheduler_->run_tool("lpadmin", {"-p", "office", "-c", "floor"});
+            scheduler_->run_tool("cupsenable", {"floor"});
+            scheduler_->run_tool("cupsaccept", {"floor"});
+        } catch (const std::exception& error) {
+            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
+        }
+    }
+
+    test::TcpListener printer_;
+    std::unique_ptr<test::CupsScheduler> scheduler_;
+};
+
+TEST_F(FleetQueues, EveryQueueAndClassInTheSchedulersOrderFromOneRequest)
+{
+    const test::ProcessResult result = run_status({"cups:*", "cups:nosuchqueue"}, scheduler_->client_environment());
+    EXPECT_EQ(result.exit_status, 68);
+    const std::vector<std::string> blocks = blocks_of(result.standard_output);
+    ASSERT_EQ(blocks.size(), 5u) << result.standard_output;
+
+    // The scheduler's own order, as lpstat lists its printers and classes.
+    std::vector<std::string> listed;
+    std::istringstream lpstat(scheduler_->run_tool("lpstat", {"-p"}));
+    for (std::string line; std::getline(lpstat, line);)
+        if (line.starts_with("printer "))
+            listed.push_back(line.substr(8, line.find(' ', 8) - 8));
+    ASSERT_EQ(listed.size(), 4u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_TRUE(blocks[i].starts_with("Destination: cups:" + listed[i] + "\nQueue: " + listed[i] + "\n"))
+            << blocks[i];
+        if (listed[i] == "office") {
+            EXPECT_NE(blocks[i].find("\nStatus: stopped (toner low)\n"), std::string::npos) << blocks[i];
+        }
+        if (listed[i] == "rejecting") {
+            EXPECT_NE(blocks[i].find("\nAccepting jobs: no\n"), std::string::npos) << blocks[i];
+        }
+        if (listed[i] == "mono" || listed[i] == "floor") {
+            EXPECT_NE(blocks[i].find("\nStatus: idle\n"), std::string::npos) << blocks[i];
+        }
+    }
+    EXPECT_EQ(blocks[4], "Destination: cups:nosuchqueue\n" + kUnavailable);
+    EXPECT_EQ(printer_.accepted(), 0u);  // asking a queue sends its printer nothing
+}
+
+}  // namespace
+}  // namespace qv
