@@ -174,6 +174,25 @@ TEST(DefaultsBytes, PrinterDeviceAndSerialPortGetTheJobAsItStands)
 
 // Bytes in front of the echo on its own line (a job's leftover, NULs after
 // a power-up) do not hide the answers after it.
+// The echo answered at once, each DINQUIRE only 300 ms later: the wait goes
+// on past the echo for the values read back.
+TEST(DefaultsBytes, DinquireAnswersThatComeAfterTheEchoAreWaitedFor)
+{
+    test::PjlNetworkPrinter network(PjlBehaviour::Answers);
+    network.delay_dinquire_answers(300ms);
+    const test::ProcessResult over_tcp =
+        run_defaults({{"QUORVANTELLE_LPT1", network.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "5"}}, "HL\x1B");
+    EXPECT_EQ(over_tcp.exit_status, 0);
+    EXPECT_NE(over_tcp.standard_output.find("Printer default saved"), std::string::npos) << over_tcp.standard_output;
+    EXPECT_EQ(over_tcp.standard_output.find("Printer default sent"), std::string::npos);
+
+    test::PjlPtyPrinter device(PjlBehaviour::Answers);
+    device.delay_dinquire_answers(300ms);
+    const test::ProcessResult on_lpt1 = run_defaults({{"QUORVANTELLE_LPT1", device.slave_path()}}, "f\x1B");
+    EXPECT_EQ(on_lpt1.exit_status, 0);
+    EXPECT_NE(on_lpt1.standard_output.find("Printer default saved"), std::string::npos) << on_lpt1.standard_output;
+}
+
 TEST(DefaultsBytes, LeftoverBeforeTheEchoStillSaysSaved)
 {
     test::PjlNetworkPrinter network(PjlBehaviour::Answers);

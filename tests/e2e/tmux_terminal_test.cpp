@@ -202,9 +202,16 @@ TEST(CursorThatCannotBeHidden, StandsOnNoCharacterOfTheMenu)
     EXPECT_EQ(pane->display("#{cursor_x} #{cursor_y}"), "0 0") << "back where the cleared screen has it";
 }
 
-TEST(FailureReport, ShowsBelowTheMenuAndWaitsForAKey)
+// Also where the cursor cannot be hidden (vt100) and waits on a blank cell
+// of its own choosing: the report still starts where the screen's cursor is.
+class FailureReport : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FailureReport, ::testing::Values("tmux-256color", "vt100"),
+                         [](const auto& info) { return info.param == "vt100" ? "Vt100" : "Tmux256Colour"; });
+
+TEST_P(FailureReport, ShowsBelowTheMenuAndWaitsForAKey)
 {
-    const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", "/dev/full"}});
+    const auto pane = test::start_quorvantelle({}, {{"QUORVANTELLE_LPT1", "/dev/full"}}, GetParam());
     pane->send_keys({"E"});
     const std::string report = "Out of paper in module QUORVANT at address 1000:02B6";
     const auto [shown, lines] = pane->wait_for_screen([&](const auto& lines) {

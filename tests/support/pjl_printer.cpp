@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
@@ -65,15 +66,21 @@ void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
     const bool socket = ::fstat(fd, &kind) == 0 && S_ISSOCK(kind.st_mode);
     std::string pending;
     for (;;) {
-        const bool endless = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        bool endless = false;
+        int wait_ms = -1;  // until something happens
+        {
             const std::lock_guard lock(mutex);
-            return model.talks_endlessly();
-        }();
+            endless = model.talks_endlessly();
+            pending += model.due_answers(now);
+            if (const auto due = model.next_due())
+                wait_ms = std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count()));
+        }
         short events = POLLIN;
         if (!pending.empty() || endless)
             events |= POLLOUT;
         pollfd entries[2] = {{stop_fd, POLLIN, 0}, {fd, events, 0}};
-        if (::poll(entries, 2, -1) < 0) {
+        if (::poll(entries, 2, wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -121,12 +128,17 @@ PjlPrinterModel::PjlPrinterModel(PjlBehaviour behaviour, std::map<std::string, s
 std::string PjlPrinterModel::take(std::string_view bytes)
 {
     std::string said;
+    const auto answered = [&] {
+        std::string answer = answer_line(line_);
+        // Nothing overtakes an answer held back.
+        said += held_.empty() ? answer : held_back(std::move(answer), held_.back().first);
+        line_.clear();
+    };
     for (const char c : bytes) {
         if (c == '\n') {
             if (!line_.empty() && line_.back() == '\r')
                 line_.pop_back();
-            said += answer_line(line_);
-            line_.clear();
+            answered();
             continue;
         }
         line_ += c;
@@ -134,11 +146,35 @@ std::string PjlPrinterModel::take(std::string_view bytes)
             line_.erase(line_.size() - kExit.size());
             ++exits_seen_;
             if (!line_.empty())
-                said += answer_line(line_);
+                answered();
             line_.clear();
         }
     }
     return said;
+}
+
+std::string PjlPrinterModel::held_back(std::string said, std::chrono::steady_clock::time_point due)
+{
+    if (!said.empty())
+        held_.emplace_back(due, std::move(said));
+    return {};
+}
+
+std::string PjlPrinterModel::due_answers(std::chrono::steady_clock::time_point now)
+{
+    std::string due;
+    while (!held_.empty() && held_.front().first <= now) {
+        due += held_.front().second;
+        held_.pop_front();
+    }
+    return due;
+}
+
+std::optional<std::chrono::steady_clock::time_point> PjlPrinterModel::next_due() const
+{
+    if (held_.empty())
+        return std::nullopt;
+    return held_.front().first;
 }
 
 std::string PjlPrinterModel::answer_line(const std::string& line)
@@ -188,9 +224,11 @@ std::string PjlPrinterModel::answer_line(const std::string& line)
     }
     if (command.starts_with("@PJL DINQUIRE ")) {
         const auto kept = defaults_.find(command.substr(14));
-        if (unknown || kept == defaults_.end())
-            return answer(line, "\"?\"\r\n");
-        return answer(line, kept->second + "\r\n");
+        std::string said = unknown || kept == defaults_.end() ? answer(line, "\"?\"\r\n")
+                                                              : answer(line, kept->second + "\r\n");
+        if (dinquire_delay_ > std::chrono::milliseconds::zero())
+            return held_back(std::move(said), std::chrono::steady_clock::now() + dinquire_delay_);
+        return said;
     }
     return {};
 }
@@ -260,6 +298,7 @@ void PjlNetworkPrinter::serve()
         const int taken_before = [&] {
             const std::lock_guard lock(mutex_);
             model.say_before_echo(before_echo_);
+            model.delay_dinquire_answers(dinquire_delay_);
             return jobs_taken_;
         }();
         std::string bytes;
@@ -367,6 +406,18 @@ std::map<std::string, std::string> PjlPtyPrinter::defaults() const
 {
     const std::lock_guard lock(mutex_);
     return model_.defaults();
+}
+
+void PjlNetworkPrinter::delay_dinquire_answers(std::chrono::milliseconds delay)
+{
+    const std::lock_guard lock(mutex_);
+    dinquire_delay_ = delay;
+}
+
+void PjlPtyPrinter::delay_dinquire_answers(std::chrono::milliseconds delay)
+{
+    const std::lock_guard lock(mutex_);
+    model_.delay_dinquire_answers(delay);
 }
 
 void PjlPtyPrinter::say_before_echo(std::string bytes)

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -57,6 +59,13 @@ public:
     // Bytes said just before the echo's answer, on its line: a job's
     // leftover, NULs after a power-up.
     void say_before_echo(std::string bytes) { before_echo_ = std::move(bytes); }
+    // Each DINQUIRE answered this long after its line came, as a printer
+    // busy with its memory: the echo's answer comes well before. What
+    // follows a held answer waits behind it.
+    void delay_dinquire_answers(std::chrono::milliseconds delay) { dinquire_delay_ = delay; }
+    // The held answers due by `now`, in order, and when the next one is.
+    std::string due_answers(std::chrono::steady_clock::time_point now);
+    std::optional<std::chrono::steady_clock::time_point> next_due() const;
     // The echo has been answered and the behaviour is to talk on for ever.
     bool talks_endlessly() const { return endless_; }
     // Every job that has both its UELs.
@@ -66,6 +75,7 @@ public:
 
 private:
     std::string answer_line(const std::string& line);
+    std::string held_back(std::string said, std::chrono::steady_clock::time_point due);
 
     PjlBehaviour behaviour_;
     std::string line_;
@@ -73,6 +83,8 @@ private:
     bool echoed_ = false;
     bool endless_ = false;
     std::string before_echo_;
+    std::chrono::milliseconds dinquire_delay_{0};
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> held_;
     std::map<std::string, std::string> defaults_;
 };
 
@@ -97,12 +109,15 @@ public:
     std::map<std::string, std::string> defaults() const;
     // On every connection from now, as PjlPrinterModel::say_before_echo.
     void say_before_echo(std::string bytes);
+    // On every connection from now, as PjlPrinterModel::delay_dinquire_answers.
+    void delay_dinquire_answers(std::chrono::milliseconds delay);
 
 private:
     void serve();
 
     PjlBehaviour behaviour_;
     std::string before_echo_;
+    std::chrono::milliseconds dinquire_delay_{0};
     int family_;
     int listen_fd_ = -1;
     int stop_read_ = -1;
@@ -136,6 +151,8 @@ public:
     std::map<std::string, std::string> defaults() const;
     // As PjlPrinterModel::say_before_echo.
     void say_before_echo(std::string bytes);
+    // As PjlPrinterModel::delay_dinquire_answers.
+    void delay_dinquire_answers(std::chrono::milliseconds delay);
     // Bytes the printer sends now, unasked: they wait in the device for
     // whoever reads it next.
     void say_now(std::string_view bytes);
