@@ -9,8 +9,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kLastSignal = 64;
-
 // Read and changed only by the holder of the list's lock.
 struct Entry {
     Undo undo;

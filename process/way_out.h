@@ -11,6 +11,10 @@
 
 namespace qv {
 
+// The highest signal number Linux has (SIGRTMAX, which is no constant):
+// tables by signal number have one more entry.
+inline constexpr int kLastSignal = 64;
+
 // Signals whose default action ends the program.
 inline constexpr std::array kEndingSignals{SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 // The program's own faults; they cannot wait, so they are never held off.

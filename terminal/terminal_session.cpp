@@ -20,7 +20,6 @@ namespace {
 // that end the program are the way out's (process/way_out.h), which gives
 // the terminal back from the session's place on its list.
 constexpr std::array kNotedSignals{SIGINT, SIGWINCH, SIGCONT};
-constexpr int kLastSignal = 64;
 
 // What gives the terminal back from a handler, made ready before it is
 // needed: the undo bytes of every change, then the modes from before.
