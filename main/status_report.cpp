@@ -124,7 +124,11 @@ std::string printer_status_report(const PjlAnswerReader& answers, const std::opt
 std::string queue_status_report(const QueueStatus& status)
 {
     std::string report;
-    report += line("Queue", status.queue.empty() ? "unknown" : shown(status.queue));
+    // A printer asked itself has no queue; its device ID and counters,
+    // where it gives them, follow its state.
+    const bool is_queue = !status.queue.empty();
+    if (is_queue)
+        report += line("Queue", shown(status.queue));
     report += line("Printer", status.make_and_model.empty() ? "unknown" : shown(status.make_and_model));
     std::string state = state_name(status.state);
     if (!status.state_message.empty())
@@ -133,13 +137,21 @@ std::string queue_status_report(const QueueStatus& status)
     report += line("Reasons", status.state_reasons.empty() ? "unknown" : joined(status.state_reasons, kMaxListShown));
     report += line("Accepting jobs", !status.accepting_jobs ? "unknown" : *status.accepting_jobs ? "yes" : "no");
     report += line("Queued jobs", status.queued_jobs ? std::to_string(*status.queued_jobs) : "unknown");
+    if (is_queue)
+        return report;
+    if (status.impressions)
+        report += line("Pages", std::to_string(*status.impressions));
+    if (status.media_sheets)
+        report += line("Sheets", std::to_string(*status.media_sheets));
+    if (!status.device_id.empty())
+        report += device_id_report(parse_device_id(status.device_id));
     return report;
 }
 
 StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std::string_view token)
 {
-    if (ports.is_print_queue(port))
-        return {queue_status_report(ports.queue_status(port)), 0};
+    if (ports.answers_over_ipp(port))
+        return {queue_status_report(ports.ipp_status(port)), 0};
 
     const PjlQuestion question{std::string(token), status_query_job(token),
                                {std::string(kInfoId), std::string(kInfoStatus), std::string(kInfoPageCount)},

@@ -34,7 +34,10 @@ std::optional<CupsLibrary> load_cups_library(const char* soname)
                        QV_RESOLVE(cupsGetNamedDest) && QV_RESOLVE(cupsGetOption) && QV_RESOLVE(cupsFreeDests) &&
                        QV_RESOLVE(cupsDoRequest) && QV_RESOLVE(cupsDoIORequest) && QV_RESOLVE(httpAddrGetList) &&
                        QV_RESOLVE(httpAddrFreeList) && QV_RESOLVE(httpConnect2) && QV_RESOLVE(httpReconnect2) && QV_RESOLVE(httpClose) &&
-                       QV_RESOLVE(httpSetTimeout) && QV_RESOLVE(httpGetFd) && QV_RESOLVE(httpAssembleURIf) && QV_RESOLVE(ippPort) &&
+                       QV_RESOLVE(httpSetTimeout) && QV_RESOLVE(httpGetFd) &&
+                       QV_RESOLVE(httpIsEncrypted) && QV_RESOLVE(httpCopyCredentials) &&
+                       QV_RESOLVE(httpLoadCredentials) && QV_RESOLVE(httpCredentialsGetTrust) &&
+                       QV_RESOLVE(httpFreeCredentials) && QV_RESOLVE(httpAssembleURIf) && QV_RESOLVE(ippPort) &&
                        QV_RESOLVE(ippNewRequest) && QV_RESOLVE(ippAddString) && QV_RESOLVE(ippAddStrings) &&
                        QV_RESOLVE(ippDelete) && QV_RESOLVE(ippFindAttribute) && QV_RESOLVE(ippFirstAttribute) &&
                        QV_RESOLVE(ippNextAttribute) && QV_RESOLVE(ippGetName) && QV_RESOLVE(ippGetGroupTag) &&

@@ -1,5 +1,5 @@
 // libcups, the spooler's client library, loaded by its soname when a cups:
-// destination is first used rather than linked: a run on a device, a serial
+// or ipp:// destination is first used rather than linked: a run on a device, a serial
 // port or a network printer then maps none of it, nor the dozens of
 // libraries it brings (TLS, Kerberos, Avahi, D-Bus). Its functions are
 // resolved once, into a table under their own names, so that a call reads
@@ -16,7 +16,7 @@ namespace qv {
 inline constexpr const char* kCupsSoname = "libcups.so.2";
 // What the user is told, on a line of its own, where the library is missing.
 inline constexpr std::string_view kCupsMissingAdvice =
-    "cups: needs the CUPS library (libcups.so.2): install Debian's libcups2 (sudo apt install libcups2)";
+    "cups: and ipp:// need the CUPS library (libcups.so.2): install Debian's libcups2 (sudo apt install libcups2)";
 
 // Every libcups function the program calls.
 struct CupsLibrary {
@@ -37,6 +37,11 @@ struct CupsLibrary {
     decltype(&::httpClose) httpClose;
     decltype(&::httpSetTimeout) httpSetTimeout;
     decltype(&::httpGetFd) httpGetFd;
+    decltype(&::httpIsEncrypted) httpIsEncrypted;
+    decltype(&::httpCopyCredentials) httpCopyCredentials;
+    decltype(&::httpLoadCredentials) httpLoadCredentials;
+    decltype(&::httpCredentialsGetTrust) httpCredentialsGetTrust;
+    decltype(&::httpFreeCredentials) httpFreeCredentials;
     decltype(&::httpAssembleURIf) httpAssembleURIf;
     decltype(&::ippPort) ippPort;
     decltype(&::ippNewRequest) ippNewRequest;

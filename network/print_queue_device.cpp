@@ -1,13 +1,11 @@
 #include "network/print_queue_device.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
+#include "network/job_document.h"
 #include "process/held_signals.h"
 #include "network/spooler_connection.h"
 #include "port/ipp_printer_state.h"
@@ -17,15 +15,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kJobName = "quorvantelle";
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -81,20 +70,13 @@ void PrintQueueDevice::finish()
         return;
     const SignalsHeld pipe_signal(Held::Pipe);
 
-    // The job's document, as a file that libcups can send with its length.
-    FileDescriptor document{::memfd_create("quorvantelle-job", MFD_CLOEXEC)};
-    if (document.fd < 0)
-        fail(ErrorCode::DeviceIoError);
-    for (std::size_t written = 0; written < job_bytes_.size();) {
-        const ssize_t put = ::write(document.fd, job_bytes_.data() + written, job_bytes_.size() - written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            fail(ErrorCode::DeviceIoError);
-        written += static_cast<std::size_t>(put);
+    std::optional<JobDocument> document;
+    try {
+        document.emplace(job_bytes_);
+    } catch (const FatalError&) {
+        close();
+        throw;
     }
-    if (::lseek(document.fd, 0, SEEK_SET) != 0)
-        fail(ErrorCode::DeviceIoError);
 
     ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_.uri.c_str());
@@ -108,7 +90,7 @@ void PrintQueueDevice::finish()
     // or runs out of time on the way leaves no job at all, and there is no
     // half-made job to cancel. A job whose answer alone is lost is whole
     // and prints.
-    ipp_t* response = spooler_->request(request, queue_.resource, document.fd);
+    ipp_t* response = spooler_->request(request, queue_.resource, document->fd());
     const ipp_status_t status = cups.cupsLastError();
     cups.ippDelete(response);
     if (spooler_->timed_out() || status > IPP_STATUS_OK_EVENTS_COMPLETE)

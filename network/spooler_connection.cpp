@@ -8,13 +8,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
+#include "network/printer_certificate.h"
 #include "port/device_errors.h"
 #include "process/way_out.h"
 
@@ -147,18 +150,23 @@ http_addrlist_t* spooler_addresses(const std::string& server, const std::string&
 
 }  // namespace
 
-SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clock)
+IppServer user_spooler()
+{
+    const CupsLibrary& cups = cups_library();
+    return {cups.cupsServer(), cups.ippPort(), cups.cupsEncryption()};
+}
+
+SpoolerConnection::SpoolerConnection(const IppServer& server, const NetworkLimits& limits, WaitClock& clock)
 {
     const CupsLibrary& cups = cups_library();
     cups.cupsSetPasswordCB2(no_password, nullptr);
-    const std::string server = cups.cupsServer();
-    const int port = cups.ippPort();
-    http_addrlist_t* addresses = spooler_addresses(server, std::to_string(port), limits.lookup);
+    http_addrlist_t* addresses = spooler_addresses(server.host, std::to_string(server.port), limits.lookup);
 
     // Made without connecting, so that the time-out callback holds the
     // connect's own waits too: with encryption, its TLS handshake would
     // otherwise wait libcups's own time for a spooler that says nothing.
-    http_ = cups.httpConnect2(server.c_str(), port, addresses, AF_UNSPEC, cups.cupsEncryption(), 1, 0, nullptr);
+    http_ = cups.httpConnect2(server.host.c_str(), server.port, addresses, AF_UNSPEC, server.encryption, 1, 0,
+                              nullptr);
     cups.httpAddrFreeList(addresses);
     if (!http_)
         port_failed(ErrorCode::DeviceUnavailable);
@@ -169,17 +177,57 @@ SpoolerConnection::SpoolerConnection(const NetworkLimits& limits, WaitClock& clo
     answer_.limit = limits.connect;
     answer_.start();
     const Deadline connect_deadline(clock, limits.connect);
-    const bool connected = cups.httpReconnect2(http_, static_cast<int>(limits.connect.count()), nullptr) == 0;
+    const bool connected = server.encryption == HTTP_ENCRYPTION_ALWAYS
+                               ? connect_with_tls(limits.connect, check)
+                               : cups.httpReconnect2(http_, static_cast<int>(limits.connect.count()), nullptr) == 0;
     answer_.limit = limits.transfer;
     if (!connected) {
         // libcups keeps no errno of a connection it could not make (its
         // own clean-up overwrites it), so the clock tells a spooler that
         // did not answer in time from one that is not there or refused.
         const bool late = answer_.timed_out || connect_deadline.passed();
-        cups.httpClose(http_);
+        if (http_)
+            cups.httpClose(http_);
         http_ = nullptr;
         port_failed(late ? ErrorCode::DeviceTimeout : ErrorCode::DeviceUnavailable);
     }
+    if (server.printer) {
+        try {
+            check_printer_certificate(http_, server.host);
+        } catch (...) {
+            cups.httpClose(http_);
+            http_ = nullptr;
+            throw;
+        }
+    }
+}
+
+bool SpoolerConnection::connect_with_tls(std::chrono::milliseconds limit, std::chrono::milliseconds check)
+{
+    // libcups's TLS handshake from the first byte waits 10 seconds on a
+    // silent server before it asks the time-out callback, whatever that
+    // callback's interval, and its socket exists only inside the call. So
+    // the call runs on a thread of its own, with a wait of its own that
+    // outlives this object: a connection still not made at the limit is
+    // left to that thread, which closes it.
+    const CupsLibrary& cups = cups_library();
+    auto handshake_wait = std::make_shared<SpoolerAnswerWait>(answer_);
+    cups.httpSetTimeout(http_, std::chrono::duration<double>(check).count(), keep_waiting, handshake_wait.get());
+    http_t* http = std::exchange(http_, nullptr);
+    const auto made = run_within<int>(
+        limit + kAnswerCheck,
+        [&cups, http, handshake_wait, limit] {
+            return cups.httpReconnect2(http, static_cast<int>(limit.count()), nullptr);
+        },
+        [&cups, http](int&) { cups.httpClose(http); });
+    if (!made) {
+        answer_.timed_out = true;
+        return false;
+    }
+    http_ = http;
+    answer_.timed_out = handshake_wait->timed_out;
+    cups.httpSetTimeout(http_, std::chrono::duration<double>(check).count(), keep_waiting, &answer_);
+    return *made == 0;
 }
 
 ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, int file) const

@@ -22,13 +22,33 @@ struct SpoolerAnswerWait {
     void start() { deadline = clock->now() + limit; }
 };
 
+// Where the IPP talk goes: the user's spooler, or a printer itself.
+struct IppServer {
+    std::string host;  // a name, an address, or the path of a local socket
+    int port = 0;
+    http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+    // A printer's certificate must pass libcups's check before anything
+    // is sent (network/printer_certificate.h).
+    bool printer = false;
+};
+
+// The spooler the user's CUPS settings name: CUPS_SERVER, client.conf, or
+// the local one, with their encryption.
+IppServer user_spooler();
+
 class SpoolerConnection {
 public:
-    // Finds the spooler's addresses within the lookup limit and connects
+    // Finds the server's addresses within the lookup limit and connects
     // within the connect limit; each answer then has the transfer limit.
-    // Throws FatalError: "Device timeout" for a spooler that does not
-    // answer in time, "Device unavailable" for one not there or refusing.
-    SpoolerConnection(const NetworkLimits& limits, WaitClock& clock);
+    // Throws FatalError: "Device timeout" for a server that does not
+    // answer in time, "Device unavailable" for one not there or refusing,
+    // or a printer whose certificate fails its check.
+    SpoolerConnection(const IppServer& server, const NetworkLimits& limits, WaitClock& clock);
+    // The user's spooler.
+    SpoolerConnection(const NetworkLimits& limits, WaitClock& clock)
+        : SpoolerConnection(user_spooler(), limits, clock)
+    {
+    }
     ~SpoolerConnection();
 
     SpoolerConnection(const SpoolerConnection&) = delete;
@@ -55,6 +75,10 @@ private:
     // does not answer, and the spooler's failure when it has no such named
     // queue.
     ipp_status_t expect_answer(const std::string& name) const;
+    // Connects with TLS from the first byte within the limit; false for a
+    // server that refused, did not answer in time (timed_out) or failed
+    // the handshake.
+    bool connect_with_tls(std::chrono::milliseconds limit, std::chrono::milliseconds check);
 
     http_t* http_ = nullptr;
     mutable SpoolerAnswerWait answer_;

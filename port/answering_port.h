@@ -45,27 +45,31 @@ public:
     virtual void close() noexcept = 0;
 };
 
-// A print spooler's view of its queue (IPP Get-Printer-Attributes). Each
-// text is the spooler's, as it sent it; an empty one was not given.
+// What an IPP printer, or a print spooler of its queue, says of it
+// (Get-Printer-Attributes). Each text is as it was sent; an empty one was
+// not given.
 struct QueueStatus {
-    std::string queue;
+    std::string queue;  // empty for a printer asked itself
     std::string make_and_model;
     std::optional<int> state;  // printer-state, a number of IppPrinterState or another
     std::string state_message;
     std::vector<std::string> state_reasons;
     std::optional<bool> accepting_jobs;
     std::optional<int> queued_jobs;
+    std::string device_id{};            // printer-device-id, IEEE 1284
+    std::optional<int> impressions{};   // printer-impressions-completed: pages printed
+    std::optional<int> media_sheets{};  // printer-media-sheets-completed
     bool operator==(const QueueStatus&) const = default;
 };
 
 class AnsweringPortOpener {
 public:
     virtual ~AnsweringPortOpener() = default;
-    // Whether the port is a spooler's queue, which is asked through the
-    // spooler rather than through a job.
-    virtual bool is_print_queue(PortName port) = 0;
-    // The spooler's view of the queue; throws FatalError.
-    virtual QueueStatus queue_status(PortName port) = 0;
+    // Whether the port is asked over IPP (a spooler's queue, or an IPP
+    // printer itself) rather than through a PJL job.
+    virtual bool answers_over_ipp(PortName port) = 0;
+    // What the printer or the spooler says; throws FatalError.
+    virtual QueueStatus ipp_status(PortName port) = 0;
     // Opens the port for one job and its answers, or throws FatalError.
     virtual std::unique_ptr<AnsweringPort> open_answering(PortName port) = 0;
 };

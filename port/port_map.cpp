@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kSocketScheme = "socket://";
 constexpr std::string_view kQueueScheme = "cups:";
+constexpr std::string_view kIppScheme = "ipp://";
+constexpr std::string_view kIppsScheme = "ipps://";
 
 // Schemes are matched without regard to case, as in any URI.
 bool starts_with_scheme(std::string_view text, std::string_view scheme)
@@ -27,42 +29,75 @@ std::optional<std::uint16_t> tcp_port_number(std::string_view digits)
     return static_cast<std::uint16_t>(*value);
 }
 
-// HOST[:PORT] of a socket target. User names and passwords, paths and
-// options have no meaning to an AppSocket printer and are refused.
-PortTarget socket_target(std::string_view rest)
+struct Authority {
+    std::string host;
+    std::uint16_t port;
+};
+
+// HOST[:PORT] of a network target. A user name and password have no place
+// in it: the program never sends a password, and no address is shown.
+std::optional<Authority> authority(std::string_view text, std::uint16_t default_port)
 {
-    const PortTarget unusable{PortTarget::Kind::Unusable, ""};
     std::string_view host;
     std::string_view after_host;
-    if (rest.starts_with('[')) {
-        const auto close = rest.find(']');
+    if (text.starts_with('[')) {
+        const auto close = text.find(']');
         if (close == std::string_view::npos)
-            return unusable;
-        host = rest.substr(1, close - 1);
-        after_host = rest.substr(close + 1);
+            return std::nullopt;
+        host = text.substr(1, close - 1);
+        after_host = text.substr(close + 1);
         if (host.find(':') == std::string_view::npos)
-            return unusable;
+            return std::nullopt;
     } else {
-        const auto colon = rest.find(':');
-        host = rest.substr(0, colon);
-        after_host = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon);
+        const auto colon = text.find(':');
+        host = text.substr(0, colon);
+        after_host = colon == std::string_view::npos ? std::string_view{} : text.substr(colon);
     }
     const bool host_ok = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
         return is_printable(c) && c != '/' && c != '@' && c != '[' && c != ']' && c != '?' && c != '#';
     });
     if (!host_ok)
-        return unusable;
+        return std::nullopt;
 
-    std::uint16_t port = kAppSocketPort;
+    std::uint16_t port = default_port;
     if (!after_host.empty()) {
         if (!after_host.starts_with(':'))
-            return unusable;
+            return std::nullopt;
         const auto number = tcp_port_number(after_host.substr(1));
         if (!number)
-            return unusable;
+            return std::nullopt;
         port = *number;
     }
-    return {PortTarget::Kind::Socket, std::string(host), port};
+    return Authority{std::string(host), port};
+}
+
+// HOST[:PORT] of a socket target. Paths and options have no meaning to an
+// AppSocket printer and are refused.
+PortTarget socket_target(std::string_view rest)
+{
+    const auto found = authority(rest, kAppSocketPort);
+    if (!found)
+        return {PortTarget::Kind::Unusable, ""};
+    return {PortTarget::Kind::Socket, found->host, found->port};
+}
+
+// HOST[:PORT]/PATH of an IPP printer. The path is the printer's own
+// ("/ipp/print", "/printers/NAME"), kept as written; a query or fragment
+// means nothing to a printer and is refused with the rest.
+PortTarget ipp_target(std::string_view rest, bool encrypted)
+{
+    const PortTarget unusable{PortTarget::Kind::Unusable, ""};
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return unusable;
+    const std::string_view path = rest.substr(slash);
+    const bool path_ok = std::all_of(path.begin(), path.end(), [](char c) {
+        return is_printable(c) && c != '?' && c != '#';
+    });
+    const auto found = authority(rest.substr(0, slash), kIppPort);
+    if (!found || !path_ok)
+        return unusable;
+    return {PortTarget::Kind::IppPrinter, found->host, found->port, std::string(path), encrypted};
 }
 
 // A name as the spooler takes it for a queue (and lpoptions for an
@@ -107,6 +142,10 @@ std::optional<PortTarget> network_target(std::string_view text)
         return socket_target(text.substr(kSocketScheme.size()));
     if (starts_with_scheme(text, kQueueScheme))
         return queue_target(text.substr(kQueueScheme.size()));
+    if (starts_with_scheme(text, kIppScheme))
+        return ipp_target(text.substr(kIppScheme.size()), false);
+    if (starts_with_scheme(text, kIppsScheme))
+        return ipp_target(text.substr(kIppsScheme.size()), true);
     return std::nullopt;
 }
 

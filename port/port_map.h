@@ -14,6 +14,8 @@ namespace qv {
 
 // AppSocket (JetDirect) printers listen here unless the target names a port.
 inline constexpr std::uint16_t kAppSocketPort = 9100;
+// IPP printers, with or without TLS, unless the target names a port.
+inline constexpr std::uint16_t kIppPort = 631;
 
 struct PortTarget {
     enum class Kind {
@@ -21,11 +23,14 @@ struct PortTarget {
         SerialDevice,    // path: a character device
         Socket,          // path: the printer's host name or address; tcp_port
         PrintQueue,      // path: the spooler's queue, empty for its default
+        IppPrinter,      // path: the printer's host; tcp_port, resource, encrypted
         Unusable,        // a network target that does not parse: opens nothing
     };
     Kind kind;
     std::string path;
     std::uint16_t tcp_port = 0;
+    std::string resource{};  // an IPP printer's path on its host, "/ipp/print"
+    bool encrypted = false;  // ipps://: TLS whatever the user's settings say
     bool operator==(const PortTarget&) const = default;
 };
 
@@ -41,7 +46,8 @@ std::string port_variable(PortName port);
 
 // What LPT1: is sent to when its variable names a network printer:
 // "socket://HOST[:PORT]" (HOST a name, an IPv4 address or a bracketed IPv6
-// address) or "cups:QUEUE" ("cups:" alone for the default queue). Anything
+// address), "ipp://HOST[:PORT]/PATH" or "ipps://HOST[:PORT]/PATH", or
+// "cups:QUEUE" ("cups:" alone for the default queue). Anything
 // else is not a network target and gives nullopt.
 std::optional<PortTarget> network_target(std::string_view text);
 

@@ -5,6 +5,8 @@
 #include "process/held_signals.h"
 #include "process/host_clock.h"
 #include "printers/host_ports.h"
+#include "network/ipp_printer_device.h"
+#include "network/ipp_printer_status.h"
 #include "network/print_queue_device.h"
 #include "network/print_queue_status.h"
 #include "devices/printer_device.h"
@@ -95,6 +97,23 @@ private:
     PrintQueueDevice device_;
 };
 
+// An IPP job has no answer channel: the printer takes it and says nothing
+// of what a PJL job asked.
+class IppJob final : public JobPort {
+public:
+    explicit IppJob(const PortTarget& target) : device_(target) {}
+    void send(std::string_view job) override
+    {
+        write_job(device_, job);
+        device_.finish();
+    }
+    ListenEnd listen(const AnswerFeed&) override { return ListenEnd::CannotRead; }
+    void close() noexcept override { device_.close(); }
+
+private:
+    IppPrinterDevice device_;
+};
+
 // The ending signals held off from the job's first byte until it is out
 // whole, as for a menu command; the opening and the wait for answers may
 // be ended at once (a held serial device is given back by the way out).
@@ -121,6 +140,7 @@ std::unique_ptr<JobPort> open_target(const PortTarget& target)
     switch (target.kind) {
     case PortTarget::Kind::Socket: return std::make_unique<SocketAnswers>(target);
     case PortTarget::Kind::PrintQueue: return std::make_unique<QueueJob>(target.path);
+    case PortTarget::Kind::IppPrinter: return std::make_unique<IppJob>(target);
     case PortTarget::Kind::SerialDevice: return std::make_unique<SerialAnswers>(target.path);
     case PortTarget::Kind::ParallelDevice: return std::make_unique<PrinterAnswers>(target.path);
     case PortTarget::Kind::Unusable: break;
@@ -130,14 +150,18 @@ std::unique_ptr<JobPort> open_target(const PortTarget& target)
 
 }  // namespace
 
-bool HostAnsweringPorts::is_print_queue(PortName port)
+bool HostAnsweringPorts::answers_over_ipp(PortName port)
 {
-    return resolve_port(port, host_lookup()).kind == PortTarget::Kind::PrintQueue;
+    const PortTarget::Kind kind = resolve_port(port, host_lookup()).kind;
+    return kind == PortTarget::Kind::PrintQueue || kind == PortTarget::Kind::IppPrinter;
 }
 
-QueueStatus HostAnsweringPorts::queue_status(PortName port)
+QueueStatus HostAnsweringPorts::ipp_status(PortName port)
 {
-    return print_queue_status(resolve_port(port, host_lookup()).path);
+    const PortTarget target = resolve_port(port, host_lookup());
+    if (target.kind == PortTarget::Kind::IppPrinter)
+        return ipp_printer_status(target);
+    return print_queue_status(target.path);
 }
 
 std::unique_ptr<AnsweringPort> HostAnsweringPorts::open_answering(PortName port)

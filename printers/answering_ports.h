@@ -8,11 +8,12 @@ namespace qv {
 
 class HostAnsweringPorts final : public AnsweringPortOpener {
 public:
-    bool is_print_queue(PortName port) override;
-    QueueStatus queue_status(PortName port) override;
+    bool answers_over_ipp(PortName port) override;
+    QueueStatus ipp_status(PortName port) override;
     // A network printer answers on the job's own connection, a printer
     // device when it can be read, a serial port on its receive line. A
-    // print queue takes the job as one raw job and cannot answer.
+    // print queue takes the job as one raw job and an IPP printer as one
+    // Print-Job, and neither can answer.
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override;
 };
 

@@ -7,6 +7,7 @@
 #include "base/fatal_error.h"
 #include "process/held_signals.h"
 #include "process/host_clock.h"
+#include "network/ipp_printer_device.h"
 #include "network/print_queue_device.h"
 #include "devices/printer_device.h"
 #include "devices/serial_device.h"
@@ -32,13 +33,14 @@ HostLookup host_lookup(const std::string& root)
 
 namespace {
 
-// LPT1:'s device: the local printer, or a network printer or print queue,
+// LPT1:'s device: the local printer, or a network printer, IPP printer or print queue,
 // each written by the parallel byte rule just the same.
 std::unique_ptr<ByteDevice> lpt1_device(const PortTarget& target)
 {
     switch (target.kind) {
     case PortTarget::Kind::Socket: return std::make_unique<SocketDevice>(target.path, target.tcp_port);
     case PortTarget::Kind::PrintQueue: return std::make_unique<PrintQueueDevice>(target.path);
+    case PortTarget::Kind::IppPrinter: return std::make_unique<IppPrinterDevice>(target);
     case PortTarget::Kind::Unusable: port_failed(ErrorCode::DeviceUnavailable);
     default: return std::make_unique<PrinterDevice>(target.path);
     }

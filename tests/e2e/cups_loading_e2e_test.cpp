@@ -100,7 +100,7 @@ TEST_P(WithoutTheLibrary, ACupsDestinationIsDeviceUnavailableAndSaysWhatToInstal
         result = test::run_quorvantelle(run);
     }
     test::expect_fatal_report(result, 68, "Device unavailable");
-    const std::string advice = "\r\ncups: needs the CUPS library (libcups.so.2): install Debian's libcups2"
+    const std::string advice = "\r\ncups: and ipp:// need the CUPS library (libcups.so.2): install Debian's libcups2"
                                " (sudo apt install libcups2)\r\nDevice unavailable in module";
     EXPECT_NE(result.standard_output.find(advice), std::string::npos) << test::visible(result.standard_output);
 }

@@ -18,6 +18,7 @@
 
 #include "support/host_calls.h"
 #include "support/process.h"
+#include "support/tcp_listener.h"
 
 namespace qv::test {
 
@@ -67,10 +68,12 @@ std::string files_configuration(const std::string& directory, DefaultQueueLookup
            "SystemGroup root\n";
 }
 
-// Only the local socket, no browsing, no web pages, and every operation
-// open to whoever can reach the socket, which only this test can; the
-// default queue's name, if so asked, only to a user with a password.
-std::string scheduler_configuration(const std::string& socket_path, DefaultQueueLookup lookup)
+// Only the local socket and a loopback port, no browsing, no web pages, and
+// every operation open to whoever can reach them, which only this machine's
+// tests can; the default queue's name, if so asked, only to a user with a
+// password.
+std::string scheduler_configuration(const std::string& socket_path, std::uint16_t loopback_port,
+                                    DefaultQueueLookup lookup)
 {
     const std::string default_lookup = lookup == DefaultQueueLookup::NeedsPassword
                                            ? "  <Limit CUPS-Get-Default>\n"
@@ -80,6 +83,7 @@ std::string scheduler_configuration(const std::string& socket_path, DefaultQueue
                                              "  </Limit>\n"
                                            : "";
     return "Listen " + socket_path + "\n"
+           "Listen 127.0.0.1:" + std::to_string(loopback_port) + "\n"
            "Browsing Off\n"
            "WebInterface No\n"
            "DefaultAuthType None\n"
@@ -110,6 +114,17 @@ bool answers(const std::string& socket_path)
     return connected;
 }
 
+// A loopback port that no one listens on now, for the scheduler to take.
+std::uint16_t free_loopback_port()
+{
+    std::uint16_t port = 0;
+    ::close(bound_socket(AF_INET, port));
+    return port;
+}
+
+// PCL's type, known by a printer job's first bytes: a reset or a UEL.
+constexpr const char* kPclType = "application/vnd.hp-PCL pcl string(0,<1B>E) string(0,<1B>%-12345X)\n";
+
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -124,18 +139,27 @@ std::vector<std::string> lines_of(const std::string& text)
 
 // In the temporary directory, whose path must be short: a local socket's
 // path has room for 107 bytes.
-CupsScheduler::CupsScheduler(DefaultQueueLookup lookup)
+CupsScheduler::CupsScheduler(SchedulerSetup setup)
     : directory_("quorvantelle-cups"), socket_path_(directory_.path() + "/cups.sock")
 {
-    try {
-        // The backends run as the scheduler's unprivileged user, and must
-        // reach the spool below.
-        ::chmod(directory_.path().c_str(), 0755);
-        for (const char* folder : {"etc", "spool", "spool/tmp", "cache", "state", "log"})
-            fs::create_directories(directory_.path() + "/" + folder);
-        write_file(directory_.path() + "/etc/cups-files.conf", files_configuration(directory_.path(), lookup));
-        write_file(directory_.path() + "/etc/cupsd.conf", scheduler_configuration(socket_path_, lookup));
+    const DefaultQueueLookup lookup = setup.default_queue_lookup;
+    // The backends run as the scheduler's unprivileged user, and must
+    // reach the spool below.
+    ::chmod(directory_.path().c_str(), 0755);
+    // etc/ssl holds the certificate the scheduler makes for TLS.
+    for (const char* folder : {"etc", "etc/ssl", "spool", "spool/tmp", "cache", "state", "log"})
+        fs::create_directories(directory_.path() + "/" + folder);
+    loopback_port_ = free_loopback_port();
+    write_file(directory_.path() + "/etc/cups-files.conf", files_configuration(directory_.path(), lookup));
+    write_file(directory_.path() + "/etc/cupsd.conf", scheduler_configuration(socket_path_, loopback_port_, lookup));
+    if (setup.knows_pcl)
+        write_file(directory_.path() + "/etc/pcl.types", kPclType);
+    start();
+}
 
+void CupsScheduler::start()
+{
+    try {
         const std::string cupsd = cups_program("cupsd");
         const std::string output = directory_.path() + "/log/cupsd.out";
         const std::string configuration = directory_.path() + "/etc/cupsd.conf";
@@ -148,7 +172,7 @@ CupsScheduler::CupsScheduler(DefaultQueueLookup lookup)
             // backends too; its output goes to a log of its own.
             ::setsid();
             const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (null < 0 || log < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(log, STDOUT_FILENO) < 0 ||
                 ::dup2(log, STDERR_FILENO) < 0)
                 ::_exit(126);
@@ -194,6 +218,30 @@ void CupsScheduler::stop() noexcept
             ::waitpid(pid_, &status, 0);
         pid_ = -1;
     }
+}
+
+std::string CupsScheduler::printer_uri(const std::string& queue, const std::string& scheme) const
+{
+    return scheme + "://127.0.0.1:" + std::to_string(loopback_port_) + "/printers/" + queue;
+}
+
+void CupsScheduler::add_printer_lines(const std::string& queue, const std::vector<std::string>& lines)
+{
+    // The scheduler writes its printers.conf as it stops, and reads it only
+    // as it starts.
+    stop();
+    const std::string path = directory_.path() + "/etc/printers.conf";
+    const std::string conf = read_file(path);
+    const std::string entry = "<Printer " + queue + ">\n";
+    const auto begin = conf.find(entry);
+    const auto end = begin == std::string::npos ? begin : conf.find("</Printer>", begin);
+    if (end == std::string::npos)
+        throw std::runtime_error("no entry for " + queue + " in printers.conf:\n" + conf);
+    std::string added;
+    for (const std::string& line : lines)
+        added += line + "\n";
+    write_file(path, conf.substr(0, end) + added + conf.substr(end));
+    start();
 }
 
 std::vector<std::pair<std::string, std::string>> CupsScheduler::client_environment() const

@@ -1,10 +1,14 @@
 // A CUPS scheduler of the test's own: Debian's cupsd in the foreground,
 // with its configuration, spool, cache, state and logs in a temporary
-// directory and a local socket there as its only way in. It touches
-// nothing of the machine's own spooler, which need not run at all.
+// directory, a local socket there and a loopback port as its only ways in.
+// It touches nothing of the machine's own spooler, which need not run at
+// all. On the loopback port each queue is an IPP printer too, with TLS
+// where the client asks for it (a certificate the scheduler makes itself).
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
 
 #include <string>
 #include <utility>
@@ -22,11 +26,20 @@ enum class DefaultQueueLookup {
     NeedsPassword,
 };
 
+struct SchedulerSetup {
+    DefaultQueueLookup default_queue_lookup = DefaultQueueLookup::Open;
+    // Whether the scheduler knows PCL's MIME type, application/vnd.hp-PCL,
+    // so that its queues list it among their formats. Debian's scheduler
+    // does not: its queues list application/octet-stream and others.
+    bool knows_pcl = false;
+};
+
 class CupsScheduler {
 public:
     // Starts cupsd and waits until it answers. Throws std::runtime_error,
     // with what the scheduler logged, when it cannot be started.
-    explicit CupsScheduler(DefaultQueueLookup lookup = DefaultQueueLookup::Open);
+    explicit CupsScheduler(SchedulerSetup setup = {});
+    explicit CupsScheduler(DefaultQueueLookup lookup) : CupsScheduler(SchedulerSetup{lookup}) {}
     // Stops the scheduler (and its backends) and removes the directory.
     ~CupsScheduler();
 
@@ -35,6 +48,14 @@ public:
 
     // The scheduler's socket, the value for CUPS_SERVER.
     const std::string& socket_path() const { return socket_path_; }
+    // The queue as an IPP printer on the loopback port,
+    // "ipp://127.0.0.1:PORT/printers/NAME" (the scheme as given).
+    std::string printer_uri(const std::string& queue, const std::string& scheme = "ipp") const;
+
+    // Stops the scheduler, adds the lines to the queue's entry in its
+    // printers.conf (as a backend leaves "Attribute marker-levels ..."),
+    // and starts it again.
+    void add_printer_lines(const std::string& queue, const std::vector<std::string>& lines);
     // What a program needs to use this scheduler and no other: CUPS_SERVER,
     // and a HOME of its own so that no user's lpoptions choose the queue.
     std::vector<std::pair<std::string, std::string>> client_environment() const;
@@ -56,11 +77,13 @@ public:
     std::string error_log() const;
 
 private:
+    void start();
     void stop() noexcept;
 
     // All of the scheduler's files, removed once it has stopped.
     TempDirectory directory_;
     std::string socket_path_;
+    std::uint16_t loopback_port_ = 0;
     pid_t pid_ = -1;
 };
 

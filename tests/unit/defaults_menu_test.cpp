@@ -30,8 +30,8 @@ class ModelPrinterPorts final : public AnsweringPortOpener {
 public:
     explicit ModelPrinterPorts(PjlBehaviour behaviour) : printer(behaviour) {}
 
-    bool is_print_queue(PortName) override { return false; }
-    QueueStatus queue_status(PortName) override { return {}; }
+    bool answers_over_ipp(PortName) override { return false; }
+    QueueStatus ipp_status(PortName) override { return {}; }
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override
     {
         opened.push_back(port);

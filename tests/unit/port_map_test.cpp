@@ -84,9 +84,32 @@ TEST(PortMapNetwork, PrintQueueTargets)
     EXPECT_EQ(lpt1_for("cups:" + std::string(128, 'q')), (PortTarget{Kind::Unusable, ""}));
 }
 
+TEST(PortMapNetwork, IppPrinterTargets)
+{
+    const TargetCase cases[] = {
+        {"ipp://printer.example/ipp/print", {Kind::IppPrinter, "printer.example", 631, "/ipp/print", false}},
+        {"ipps://printer.example/ipp/print", {Kind::IppPrinter, "printer.example", 631, "/ipp/print", true}},
+        {"ipp://127.0.0.1:8631/printers/laser", {Kind::IppPrinter, "127.0.0.1", 8631, "/printers/laser", false}},
+        {"ipps://[::1]:443/", {Kind::IppPrinter, "::1", 443, "/", true}},
+        {"IPP://Printer/ipp/Print%20Queue", {Kind::IppPrinter, "Printer", 631, "/ipp/Print%20Queue", false}},
+        {"IppS://printer/ipp", {Kind::IppPrinter, "printer", 631, "/ipp", true}},
+    };
+    for (const TargetCase& c : cases)
+        EXPECT_EQ(lpt1_for(c.value), c.expected) << c.value;
+    // A user name or password, a missing path, a bad port or host, a query:
+    // all refused, so nothing is ever sent where the user did not mean.
+    for (const char* value : {"ipp://", "ipp:///ipp/print", "ipp://printer", "ipp://printer:631",
+                              "ipp://user:secret@printer/ipp/print", "ipps://user@printer/ipp/print",
+                              "ipp://printer:0/ipp", "ipp://printer:65536/ipp", "ipp://printer:x/ipp",
+                              "ipp://[::1/ipp", "ipp://::1/ipp", "ipp://printer/ipp print",
+                              "ipp://printer/ipp?waitjob=false", "ipp://printer/ipp#top",
+                              "ipp://printer/ipp\tab"})
+        EXPECT_EQ(lpt1_for(value), (PortTarget{Kind::Unusable, ""})) << value;
+}
+
 TEST(PortMapNetwork, AnythingElseIsStillADevicePath)
 {
-    for (const char* value : {"/dev/usb/lp1", "socket:/dev/lp0", "sockets://host", "cupsd", "./cups:x"})
+    for (const char* value : {"/dev/usb/lp1", "socket:/dev/lp0", "sockets://host", "cupsd", "./cups:x", "ipp:/printer", "ippx://printer/ipp"})
         EXPECT_EQ(lpt1_for(value), (PortTarget{Kind::ParallelDevice, value})) << value;
 }
 

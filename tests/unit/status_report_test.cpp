@@ -43,8 +43,8 @@ class ScriptedPorts final : public AnsweringPortOpener {
 public:
     explicit ScriptedPorts(Script script) : script_(std::move(script)) {}
 
-    bool is_print_queue(PortName) override { return script_.queue.has_value(); }
-    QueueStatus queue_status(PortName) override { return *script_.queue; }
+    bool answers_over_ipp(PortName) override { return script_.queue.has_value(); }
+    QueueStatus ipp_status(PortName) override { return *script_.queue; }
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override
     {
         opened = port;
@@ -187,6 +187,42 @@ TEST(StatusReport, QueueReportsTheSpoolersViewEscaped)
     script.queue = QueueStatus{"q", "", std::nullopt, "", {}, std::nullopt, std::nullopt};
     EXPECT_EQ(status_of(script).report, "Queue: q\nPrinter: unknown\nStatus: unknown\nReasons: unknown\n"
                                         "Accepting jobs: unknown\nQueued jobs: unknown\n");
+}
+
+// An IPP printer asked itself: no queue, and what it tells of itself (its
+// device ID, its counters) below its state, escaped like everything else.
+TEST(StatusReport, IppPrinterReportsItselfWithItsDeviceIdAndCounters)
+{
+    Script script;
+    QueueStatus status;
+    status.make_and_model = "Example Laser 4050";
+    status.state = 3;
+    status.state_reasons = {"none"};
+    status.accepting_jobs = true;
+    status.queued_jobs = 0;
+    status.device_id = "MFG:Example\x1B[2J;MDL:Laser 4050;CMD:PJL,PCL,POSTSCRIPT;";
+    status.impressions = 48213;
+    status.media_sheets = 30001;
+    script.queue = status;
+    EXPECT_EQ(status_of(script).report, "Printer: Example Laser 4050\nStatus: idle\nReasons: none\n"
+                                        "Accepting jobs: yes\nQueued jobs: 0\nPages: 48213\nSheets: 30001\n"
+                                        "Maker: Example\\x1B[2J\nModel: Laser 4050\n"
+                                        "Languages: PJL, PCL, POSTSCRIPT\n");
+
+    // Without a device ID or counters those lines are left out; a device
+    // ID without PCL warns as for a USB printer.
+    status.impressions.reset();
+    status.media_sheets.reset();
+    status.device_id = "MFG:Example;MDL:Ink 1;CMD:PWGRaster,URF;";
+    script.queue = status;
+    EXPECT_EQ(status_of(script).report,
+              "Printer: Example Laser 4050\nStatus: idle\nReasons: none\nAccepting jobs: yes\nQueued jobs: 0\n"
+              "Maker: Example\nModel: Ink 1\nLanguages: PWGRaster, URF\nWarning: the printer lists no PCL among "
+              "its languages; it cannot take this program's commands\n");
+    status.device_id.clear();
+    script.queue = status;
+    EXPECT_EQ(status_of(script).report, "Printer: Example Laser 4050\nStatus: idle\nReasons: none\n"
+                                        "Accepting jobs: yes\nQueued jobs: 0\n");
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+#include "network/ipp_printer_device.h"
+
+#include <array>
+#include <optional>
+
+#include "base/fatal_error.h"
+#include "network/cups_library.h"
+#include "network/ipp_printer_address.h"
+#include "network/job_document.h"
+#include "network/printer_attributes.h"
+#include "port/document_format.h"
+#include "port/ipp_printer_state.h"
+#include "process/held_signals.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kJobName = "quorvantelle";
+
+constexpr std::array<const char*, 3> kAskedBeforeTheJob{
+    "document-format-supported", "printer-is-accepting-jobs", "printer-state"};
+
+// job-state: 6 processing-stopped (the printer stopped with the job in
+// it), 7 canceled, 8 aborted (the printer could not print it).
+constexpr int kJobProcessingStopped = 6;
+constexpr int kJobCanceled = 7;
+constexpr int kJobAborted = 8;
+
+bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+}  // namespace
+
+IppPrinterDevice::IppPrinterDevice(const PortTarget& printer, NetworkLimits limits, WaitClock& clock)
+    : uri_(ipp_printer_uri(printer)), resource_(printer.resource)
+{
+    const SignalsHeld pipe_signal(Held::Pipe);
+    printer_ = std::make_unique<SpoolerConnection>(ipp_printer_server(printer), limits, clock);
+    format_ = ready_format();
+}
+
+IppPrinterDevice::~IppPrinterDevice() { close(); }
+
+std::string IppPrinterDevice::ready_format()
+{
+    const CupsLibrary& cups = cups_library();
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       static_cast<int>(kAskedBeforeTheJob.size()), nullptr, kAskedBeforeTheJob.data());
+    ipp_t* answer = printer_->request(request, resource_);
+    if (!answer || printer_->timed_out() || failed(cups.cupsLastError())) {
+        cups.ippDelete(answer);
+        fail(printer_->last_failure());
+    }
+    const QueueStatus status = printer_status_from(answer);
+    const std::vector<std::string> formats = attribute_texts(answer, "document-format-supported", kMaxFormatsRead);
+    cups.ippDelete(answer);
+
+    // A job sent now would wait in the printer for as long as it is stopped.
+    if (status.state == ipp_number(IppPrinterState::Stopped) || status.accepting_jobs == false)
+        fail(ErrorCode::DeviceTimeout);
+    const auto format = job_document_format(formats);
+    if (!format)
+        fail(ErrorCode::DeviceUnavailable, formats_taken_advice(formats));
+    return std::string(*format);
+}
+
+void IppPrinterDevice::close() noexcept
+{
+    const SignalsHeld pipe_signal(Held::Pipe);
+    printer_.reset();
+    job_bytes_.clear();
+}
+
+void IppPrinterDevice::fail(ErrorCode code, std::string advice)
+{
+    close();
+    port_failed(code, std::move(advice));
+}
+
+void IppPrinterDevice::write_byte(std::uint8_t byte)
+{
+    if (!printer_)
+        port_failed(ErrorCode::DeviceUnavailable);
+    job_bytes_.push_back(static_cast<char>(byte));
+}
+
+void IppPrinterDevice::finish()
+{
+    const CupsLibrary& cups = cups_library();
+    if (!printer_)
+        return;
+    const SignalsHeld pipe_signal(Held::Pipe);
+    std::optional<JobDocument> document;
+    try {
+        document.emplace(job_bytes_);
+    } catch (const FatalError&) {
+        close();
+        throw;
+    }
+
+    ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format_.c_str());
+    // One request carries the whole document, as for a queue: the printer
+    // makes the job only once all of it has arrived.
+    ipp_t* answer = printer_->request(request, resource_, document->fd());
+    const ipp_status_t status = cups.cupsLastError();
+    std::optional<int> job_state;
+    if (ipp_attribute_t* state = answer ? cups.ippFindAttribute(answer, "job-state", IPP_TAG_ENUM) : nullptr)
+        job_state = cups.ippGetInteger(state, 0);
+    cups.ippDelete(answer);
+    if (printer_->timed_out() || failed(status))
+        fail(printer_->last_failure());
+    if (job_state == kJobProcessingStopped)
+        fail(ErrorCode::DeviceTimeout);
+    if (job_state == kJobCanceled || job_state == kJobAborted)
+        fail(ErrorCode::DeviceIoError);
+    close();
+}
+
+}  // namespace qv

@@ -1,0 +1,260 @@
+// The real program with LPT1: pointed straight at an IPP printer: a queue
+// of the tests' own CUPS scheduler on its loopback port, which is an IPP
+// printer like any other. The queue is raw and delivers to a printer of the
+// test, so what that printer receives is exactly what the program sent.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/cups_scheduler.h"
+#include "support/expected_commands.h"
+#include "support/pjl_printer.h"
+#include "support/process.h"
+#include "support/tcp_listener.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::expect_fatal_report;
+using test::visible;
+
+const std::string kQueue = "laser";
+const std::string kCertificateFailed = "The printer's certificate failed its check: ";
+
+class IppPrinter : public ::testing::Test {
+protected:
+    // A scheduler that does not start is a failure, never a skip.
+    void start(test::SchedulerSetup setup, const std::string& device_uri)
+    {
+        try {
+            scheduler_ = std::make_unique<test::CupsScheduler>(setup);
+            scheduler_->add_raw_queue(kQueue, device_uri);
+        } catch (const std::exception& error) {
+            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
+        }
+    }
+    void SetUp() override { start({}, printer_.uri()); }
+
+    // The program with LPT1: on the target; the scheduler is no spooler of
+    // the program's here (a printer is reached with none), but its HOME
+    // keeps any user's client.conf away.
+    test::ProcessResult run_on(const std::string& target, const std::string& keys,
+                               const std::vector<std::string>& arguments = {})
+    {
+        test::ProcessRun run;
+        run.environment = {{"HOME", scheduler_->socket_path() + ".home"},
+                           {"CUPS_SERVER", scheduler_->socket_path() + ".unused"},
+                           {"QUORVANTELLE_LPT1", target},
+                           {"QUORVANTELLE_NET_TIMEOUT", "5"}};
+        run.arguments = arguments;
+        run.standard_input = keys;
+        return test::run_quorvantelle(run);
+    }
+
+    std::string uri(const std::string& scheme = "ipp") const { return scheduler_->printer_uri(kQueue, scheme); }
+
+    std::vector<std::string> completed_jobs(std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::vector<std::string> jobs = scheduler_->completed_jobs(kQueue);
+        while (jobs.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            jobs = scheduler_->completed_jobs(kQueue);
+        }
+        return jobs;
+    }
+
+    void expect_no_job()
+    {
+        EXPECT_EQ(scheduler_->pending_jobs(kQueue), std::vector<std::string>{});
+        EXPECT_EQ(scheduler_->completed_jobs(kQueue), std::vector<std::string>{});
+        EXPECT_EQ(printer_.accepted(), 0u);
+    }
+
+    test::TcpListener printer_;
+    std::unique_ptr<test::CupsScheduler> scheduler_;
+};
+
+// Each command is a Print-Job of its own, sent as PCL where the printer
+// lists PCL's type, else as plain bytes. The scheduler logs the type of
+// each job: the one it was given, or for plain bytes (and only for them)
+// the one it worked out itself, text/plain for these commands.
+struct FormatCase {
+    const char* name;
+    bool knows_pcl;
+    const char* logged_type;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
+
+class EachCommandAJob : public IppPrinter, public ::testing::WithParamInterface<FormatCase> {
+    void SetUp() override { start({.knows_pcl = GetParam().knows_pcl}, printer_.uri()); }
+};
+
+TEST_P(EachCommandAJob, ArrivesExactlyInTheFormatThePrinterTakes)
+{
+    const test::ProcessResult result = run_on(uri(), "E;");
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+
+    const std::vector<std::string> received = printer_.ended_connections(2, 15s);
+    ASSERT_EQ(received.size(), 2u) << scheduler_->error_log();
+    EXPECT_EQ(visible(received[0]), visible(test::fixed_command("E", "\r\n")));
+    EXPECT_EQ(visible(received[1]), visible(test::test_print("\r\n")));
+    EXPECT_EQ(completed_jobs(2).size(), 2u) << scheduler_->error_log();
+
+    const std::string log = scheduler_->error_log();
+    const std::string logged = std::string("File of type ") + GetParam().logged_type + " queued";
+    std::size_t jobs_of_type = 0;
+    for (std::size_t at = log.find(logged); at != std::string::npos; at = log.find(logged, at + 1))
+        ++jobs_of_type;
+    EXPECT_EQ(jobs_of_type, 2u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ipp, EachCommandAJob,
+                         ::testing::Values(FormatCase{"PclListed", true, "application/vnd.hp-pcl"},
+                                           FormatCase{"OnlyPlainBytes", false, "text/plain"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IppPrinter, SchemeInAnyCaseAndTheDefaultPortsPath)
+{
+    std::string upper = uri();
+    upper.replace(0, 3, "IPP");
+    const test::ProcessResult result = run_on(upper, "A");
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+    const std::vector<std::string> received = printer_.ended_connections(1, 15s);
+    ASSERT_EQ(received.size(), 1u) << scheduler_->error_log();
+    EXPECT_EQ(visible(received[0]), visible(test::fixed_command("A", "\r\n")));
+}
+
+// A printer that is stopped would hold the job for as long as it stays
+// so, and one that takes no jobs takes none: a printer not ready.
+class PrinterNotReady : public IppPrinter, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PrinterNotReady, IsTimeoutAndLeavesNoJob)
+{
+    scheduler_->run_tool(GetParam(), {kQueue});
+    expect_fatal_report(run_on(uri(), "EA"), 24, "Device timeout");
+    expect_no_job();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ipp, PrinterNotReady, ::testing::Values("cupsdisable", "cupsreject"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(IppPrinter, PathThePrinterDoesNotHaveIsUnavailable)
+{
+    expect_fatal_report(run_on(scheduler_->printer_uri("no-such-printer"), "E"), 68, "Device unavailable");
+    expect_no_job();
+}
+
+TEST_F(IppPrinter, MalformedAddressOpensNothing)
+{
+    expect_fatal_report(run_on("ipp://user:secret@127.0.0.1/printers/laser", "E"), 68, "Device unavailable");
+    const test::ProcessResult status = run_on("ipp://127.0.0.1", "", {"--status"});
+    EXPECT_EQ(status.exit_status, 68);
+    expect_no_job();
+}
+
+// A self-signed certificate that nothing has said to trust: the check
+// fails and is reported, and nothing goes out unencrypted instead.
+TEST_F(IppPrinter, SelfSignedCertificateFailsItsCheck)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--status"}}) {
+        const test::ProcessResult result = run_on(uri("ipps"), "E", arguments);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 68);
+        const std::string& report = result.standard_output;
+        EXPECT_TRUE(report.ends_with("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"))
+            << visible(report);
+        EXPECT_NE(report.find("\n" + kCertificateFailed), std::string::npos) << visible(report);
+        EXPECT_EQ(result.standard_output.find("127.0.0.1"), std::string::npos);
+    }
+    expect_no_job();
+}
+
+TEST_F(IppPrinter, StatusIsThePrintersOwnWithoutAQueueOrAnAddress)
+{
+    const test::ProcessResult ready = run_on(uri(), "", {"--status"});
+    EXPECT_EQ(ready.exit_status, 0) << visible(ready.standard_output);
+    EXPECT_EQ(ready.standard_output, "Printer: Local Raw Printer\nStatus: idle\nReasons: none\n"
+                                     "Accepting jobs: yes\nQueued jobs: 0\n");
+    EXPECT_EQ(printer_.accepted(), 0u);
+
+    scheduler_->run_tool("cupsreject", {kQueue});
+    scheduler_->run_tool("cupsdisable", {"-r", "toner low", kQueue});
+    const test::ProcessResult stopped = run_on(uri(), "", {"--status"});
+    EXPECT_EQ(stopped.exit_status, 0);
+    EXPECT_EQ(stopped.standard_output, "Printer: Local Raw Printer\nStatus: stopped (toner low)\nReasons: paused\n"
+                                       "Accepting jobs: no\nQueued jobs: 0\n");
+}
+
+// An IPP job has no answer channel: the PJL job goes out whole, and the
+// prompt row can only say that it was sent.
+TEST(IppDefaults, OnePrintJobAndDefaultSent)
+{
+    test::PjlNetworkPrinter printer(test::PjlBehaviour::Answers);
+    std::unique_ptr<test::CupsScheduler> scheduler;
+    try {
+        scheduler = std::make_unique<test::CupsScheduler>();
+        scheduler->add_raw_queue(kQueue, printer.uri());
+    } catch (const std::exception& error) {
+        FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
+    }
+    test::ProcessRun run;
+    run.environment = {{"HOME", scheduler->socket_path() + ".home"},
+                       {"QUORVANTELLE_LPT1", scheduler->printer_uri(kQueue)}};
+    run.arguments = {"--defaults"};
+    run.standard_input = "O\x1B";
+    const test::ProcessResult result = test::run_quorvantelle(run);
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+    EXPECT_NE(result.standard_output.find("Printer default sent"), std::string::npos);
+    const std::vector<std::string> received = printer.jobs(1, 10s);
+    ASSERT_EQ(received.size(), 1u) << scheduler->error_log();
+    EXPECT_NE(received[0].find("@PJL DEFAULT PAPER=LETTER\r\n"), std::string::npos) << visible(received[0]);
+    EXPECT_EQ(printer.defaults().at("PAPER"), "LETTER");
+}
+
+// A printer that takes the connection and never answers: every wait ends
+// by the program's own limit (2 seconds here), TLS handshake included.
+struct SilentCase {
+    const char* name;
+    const char* scheme;
+    std::vector<std::string> arguments;
+};
+
+std::ostream& operator<<(std::ostream& out, const SilentCase& c) { return out << c.name; }
+
+class SilentIppPrinter : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(SilentIppPrinter, IsATimeoutWithinTheLimit)
+{
+    test::TcpListener silent(test::TcpListener::Behaviour::NeverReads);
+    test::ProcessRun run;
+    run.environment = {{"QUORVANTELLE_LPT1", std::string(GetParam().scheme) + "://127.0.0.1:" +
+                                                 std::to_string(silent.port()) + "/ipp/print"},
+                       {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    run.arguments = GetParam().arguments;
+    run.standard_input = "E";
+    run.time_limit = 6s;
+    const test::ProcessResult result = test::run_quorvantelle(run);
+    ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
+    expect_fatal_report(result, 24, "Device timeout");
+    EXPECT_GE(silent.accepted(), 1u) << "the printer was never asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ipp, SilentIppPrinter,
+                         ::testing::Values(SilentCase{"Command", "ipp", {}},
+                                           SilentCase{"Status", "ipp", {"--status"}},
+                                           SilentCase{"EncryptedCommand", "ipps", {}},
+                                           SilentCase{"EncryptedStatus", "ipps", {"--status"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv
