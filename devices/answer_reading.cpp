@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
 namespace qv {
@@ -17,37 +16,46 @@ constexpr std::chrono::milliseconds kNothingYetPause{20};
 
 }  // namespace
 
+LineRead DescriptorAnswers::read_received(std::span<char> buffer) noexcept
+{
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+        if (got > 0)
+            return {static_cast<std::size_t>(got), false};
+        if (got == 0)
+            return {0, true};
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Ready by poll's word and still nothing: this device's poll
+            // does not wait.
+            if (poll_said_ready_)
+                poll_waits_ = false;
+            return {0, false};
+        }
+        read_error_ = errno;
+        return {0, true};
+    }
+}
+
+void DescriptorAnswers::wait_for_received(std::chrono::milliseconds limit) noexcept
+{
+    if (!poll_waits_) {
+        clock_.sleep(std::min(kNothingYetPause, limit));
+        return;
+    }
+    pollfd entry{fd_, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min(limit, std::chrono::milliseconds(60'000)).count()));
+    // A poll that fails cannot wait either.
+    if (ready < 0 && errno != EINTR)
+        poll_waits_ = false;
+    poll_said_ready_ = ready > 0;
+}
+
 ListenEnd listen_for_answers(int fd, const AnswerFeed& feed, WaitClock& clock, std::chrono::milliseconds limit)
 {
-    const Deadline deadline(clock, limit);
-    std::array<char, 512> buffer{};
-    bool heard = false;
-    // The limit holds however the printer talks: a stream that never ends
-    // is cut off at it too.
-    while (!deadline.passed()) {
-        pollfd entry{fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, deadline.poll_timeout());
-        if (ready < 0 && errno != EINTR)
-            return heard ? ListenEnd::Silent : ListenEnd::CannotRead;
-        if (ready <= 0)
-            continue;
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got > 0) {
-            heard = true;
-            if (feed(std::string_view(buffer.data(), static_cast<std::size_t>(got))))
-                return ListenEnd::Complete;
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            clock.sleep(std::min(kNothingYetPause, deadline.left()));
-            continue;
-        }
-        // The end of the stream, or a device that refuses to be read.
-        return heard ? ListenEnd::Silent : ListenEnd::CannotRead;
-    }
-    return ListenEnd::Silent;
+    DescriptorAnswers source(fd, clock);
+    return listen_for_answers(source, feed, clock, limit);
 }
 
 }  // namespace qv

@@ -168,9 +168,10 @@ ModemLines SerialDevice::modem_lines() noexcept
     int status = 0;
     if (::ioctl(fd_, TIOCMGET, &status) == 0)
         return {(status & TIOCM_DSR) != 0, (status & TIOCM_CTS) != 0};
-    // A virtual port has no lines to wait for; a port that has gone (EIO
-    // after a hang-up) has none up.
-    const bool up = has_no_modem_lines(errno);
+    // A virtual port has no lines to wait for. A port that has gone (EIO
+    // after a hang-up, an adapter unplugged) is not waited for either: its
+    // next write says what happened ("Device I/O error").
+    const bool up = has_no_modem_lines(errno) || errno == EIO;
     return {up, up};
 }
 
@@ -219,11 +220,20 @@ LineRead SerialDevice::read_received(std::span<char> buffer) noexcept
             return {static_cast<std::size_t>(got), false};
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return {0, false};
         // With no byte to wait for (VMIN and VTIME 0) a terminal answers 0
-        // when nothing is there yet; an error (EIO after a hang-up, a
-        // refused read) is a line that gives nothing back.
-        return {0, got < 0 && errno != EAGAIN && errno != EWOULDBLOCK};
+        // when nothing is there yet, and a hung-up one answers 0 for good:
+        // poll tells the two apart. An error (EIO, a refused read) is a line
+        // that gives nothing back.
+        return {0, got < 0 || hung_up()};
     }
+}
+
+bool SerialDevice::hung_up() noexcept
+{
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void SerialDevice::wait_for_received(std::chrono::milliseconds limit) noexcept
@@ -279,6 +289,9 @@ void SerialDevice::wait_for_room(std::size_t below, std::chrono::milliseconds li
 
 bool SerialDevice::drain(std::chrono::milliseconds limit) noexcept
 {
+    // A line that has hung up (EIO) holds nothing more it could send.
+    if (hung_up())
+        return true;
     // An empty queue returns at once: there is no fixed pause. Looked at
     // instead of blocked on, the queue is waited for until it is empty;
     // tcdrain then waits only for the transmitter itself, which the driver

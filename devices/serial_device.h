@@ -47,7 +47,8 @@ public:
     // the time its surplus takes on the wire.
     void wait_for_room(std::size_t below, std::chrono::milliseconds limit) noexcept override;
     // tcdrain(3), cut short at the limit; without a timer the queue is
-    // looked at every kLookAgain until it is empty.
+    // looked at every kLookAgain until it is empty. A line that has hung up
+    // is drained at once: it sends nothing more.
     bool drain(std::chrono::milliseconds limit) noexcept override;
     // Drops the lines we raised, puts the line mode back as it was, lets
     // others use the device again and closes it. A crash or a signal that
@@ -55,12 +56,16 @@ public:
     void release() noexcept override;
     // poll(2) for input.
     void wait_for_received(std::chrono::milliseconds limit) noexcept override;
+    // Ended once the line has hung up (the other side of a pseudo-terminal
+    // closed, an adapter gone) or refuses to be read.
     LineRead read_received(std::span<char> buffer) noexcept override;
 
 private:
     // Records a change to the device in what undoes it, and keeps that
     // ready for the signal handlers.
     void changed(void (*record)(DeviceUndo&)) noexcept;
+    // Whether the line has hung up: poll says so.
+    bool hung_up() noexcept;
     // DSR and CTS as TIOCMGET gives them; -1 when it cannot.
     int watched_lines() noexcept;
 

@@ -165,6 +165,9 @@ StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std:
         return {printer_status_report(heard.answers, id), 0};
     // Reaching the bound is no time limit passing: it is said as it is.
     const bool too_much = heard.answers.full();
+    if (!too_much && heard.end == ListenEnd::Closed)
+        return {std::string(port_name_text(port)) + " the printer closed the connection without answering\n",
+                kClosedWithoutAnswerStatus};
     if (!too_much && heard.end != ListenEnd::CannotRead)
         port_failed(ErrorCode::DeviceTimeout);
     std::string report(port_name_text(port));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_code.h"
 #include "pcl/device_id.h"
 #include "pcl/pjl_answers.h"
 #include "port/answering_port.h"
@@ -20,6 +21,10 @@ inline constexpr int kCannotReadStatus = 72;
 // The exit status when the printer sent all the reader takes (kMaxPjlBytes)
 // without our answer among it: it talks, but not to us (EX_PROTOCOL).
 inline constexpr int kTooMuchStatus = 76;
+// The exit status when a network printer took the job and closed the
+// connection without a word: Device timeout's, a printer that did not
+// answer.
+inline constexpr int kClosedWithoutAnswerStatus = static_cast<int>(ErrorCode::DeviceTimeout);
 
 // Printer:, Status: and Pages: from the answers; Maker:, Model: and
 // Languages: from the device ID where there is one, with a warning when its

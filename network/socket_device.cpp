@@ -172,7 +172,7 @@ void SocketDevice::close() noexcept
     // our side ends after them rather than with a reset. Closing with
     // unread bytes from the printer would send a reset and drop them, so
     // whatever it has sent back is read away first.
-    if (!finished_)
+    if (!finished_ && !job_ended_)
         ::shutdown(fd_, SHUT_WR);
     std::array<char, 512> back_channel{};
     while (::recv(fd_, back_channel.data(), back_channel.size(), MSG_DONTWAIT) > 0) {
@@ -228,11 +228,28 @@ void SocketDevice::finish()
     }
 }
 
+void SocketDevice::end_job()
+{
+    if (fd_ < 0 || finished_ || job_ended_)
+        return;
+    job_ended_ = true;
+    if (::shutdown(fd_, SHUT_WR) != 0)
+        fail(network_error_for(errno));
+}
+
 ListenEnd SocketDevice::listen(const AnswerFeed& feed)
 {
     if (fd_ < 0 || finished_)
         return ListenEnd::CannotRead;
-    return listen_for_answers(fd_, feed, clock_, limits_.transfer);
+    DescriptorAnswers source(fd_, clock_);
+    const ListenEnd end = listen_for_answers(source, feed, clock_, limits_.transfer);
+    if (end != ListenEnd::CannotRead)
+        return end;
+    // A connection can always be read: its end before a word is the
+    // printer's doing.
+    if (source.read_error() != 0)
+        fail(network_error_for(source.read_error()));
+    return ListenEnd::Closed;
 }
 
 }  // namespace qv

@@ -41,8 +41,14 @@ public:
     // Ends the command: the printer has taken every byte once it closes its
     // side of the connection after ours, within the transfer limit.
     void finish() override;
+    // After the last byte of a job that is answered: closes our sending
+    // side, which tells the printer the job is complete (its answers still
+    // come back on the connection). Throws FatalError when it cannot.
+    void end_job();
     // After the last byte of a job: feeds what the printer sends back on
-    // the same connection, for at most the transfer limit.
+    // the same connection, for at most the transfer limit. A printer that
+    // closes the connection without a word is Closed; one that resets it
+    // before it has said anything fails (FatalError "Device I/O error").
     ListenEnd listen(const AnswerFeed& feed);
     void close() noexcept override;
 
@@ -53,6 +59,7 @@ private:
     NetworkLimits limits_;
     WaitClock& clock_;
     bool finished_ = false;
+    bool job_ended_ = false;  // our sending side is closed, the answers still come
 };
 
 }  // namespace qv

@@ -27,8 +27,9 @@ using AnswerFeed = std::function<bool(std::string_view bytes)>;
 // How the reading of answers ended.
 enum class ListenEnd {
     Complete,    // the feed had every answer
-    Silent,      // the limit passed, or the printer closed, before that
+    Silent,      // the limit passed, or the printer closed or hung up, before that
     CannotRead,  // this port gives nothing back: its reads end at once or are refused
+    Closed,      // a network printer closed the connection without a word
 };
 
 class AnsweringPort {

@@ -1,7 +1,6 @@
 #include "port/serial_port.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 
 #include "base/fatal_error.h"
@@ -167,25 +166,7 @@ ListenEnd SerialPort::listen(const AnswerFeed& feed, std::chrono::milliseconds l
         return ListenEnd::CannotRead;
     // The answers' time starts when the job has left the line.
     drain_sent();
-    const std::uint32_t start = clock_ticks(clock_);
-    std::array<char, 128> buffer{};
-    bool heard = false;
-    // The limit holds however the printer talks: a stream that never ends
-    // is cut off at it too.
-    while (handshake_elapsed_ms(start, clock_ticks(clock_)) < limit.count()) {
-        const LineRead got = line_->read_received(buffer);
-        if (got.count > 0) {
-            heard = true;
-            if (feed(std::string_view(buffer.data(), got.count)))
-                return ListenEnd::Complete;
-            continue;
-        }
-        if (got.ended)
-            return heard ? ListenEnd::Silent : ListenEnd::CannotRead;
-        const auto elapsed = handshake_elapsed_ms(start, clock_ticks(clock_));
-        line_->wait_for_received(std::chrono::milliseconds(limit.count() > elapsed ? limit.count() - elapsed : 1));
-    }
-    return ListenEnd::Silent;
+    return listen_for_answers(*line_, feed, clock_, limit);
 }
 
 std::chrono::milliseconds SerialPort::blocking_limit(std::chrono::milliseconds stall_left)

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <vector>
 
+#include "port/answer_listening.h"
 #include "port/answering_port.h"
 #include "port/open_port.h"
 #include "port/wait_clock.h"
@@ -64,12 +64,6 @@ inline std::uint32_t clock_ticks(WaitClock& clock) { return ticks_after(clock.no
 // ticks times 55 ms, held at 65535 ms; a reading past midnight counts on.
 std::uint16_t handshake_elapsed_ms(std::uint32_t start, std::uint32_t now);
 
-// What one look at the receiver gave.
-struct LineRead {
-    std::size_t count = 0;  // bytes put in the buffer
-    bool ended = false;     // the device gives nothing back: its reads end or are refused
-};
-
 struct ModemLines {
     bool dsr = false;
     bool cts = false;
@@ -78,7 +72,9 @@ struct ModemLines {
 // The device behind an open serial port. Its own output queue stands for
 // the port's transmit queue: the device sends from it in the background.
 // Every wait blocks until what it waits for may have come, or its limit.
-class SerialLine {
+// What the line receives is read as every port's answers are: a line that
+// hangs up has ended, and so has one that cannot read at all.
+class SerialLine : public AnswerSource {
 public:
     virtual ~SerialLine() = default;
     virtual ModemLines modem_lines() noexcept = 0;
@@ -103,15 +99,6 @@ public:
     virtual bool drain(std::chrono::milliseconds limit) noexcept = 0;
     // Gives the device back to the system.
     virtual void release() noexcept = 0;
-    // Until something has been received, at most `limit`.
-    virtual void wait_for_received(std::chrono::milliseconds limit) noexcept = 0;
-    // Takes what the line has received, without waiting. A line that
-    // cannot read at all says ended.
-    virtual LineRead read_received(std::span<char> buffer) noexcept
-    {
-        (void)buffer;
-        return {0, true};
-    }
 };
 
 // While waiting for room or for the queue to drain, a device with modem

@@ -41,7 +41,13 @@ public:
 class SocketAnswers final : public JobPort {
 public:
     explicit SocketAnswers(const PortTarget& target) : device_(target.path, target.tcp_port) {}
-    void send(std::string_view job) override { write_job(device_, job); }
+    // Out whole once our side has ended after it: a printer may wait for
+    // the end of the data before it answers.
+    void send(std::string_view job) override
+    {
+        write_job(device_, job);
+        device_.end_job();
+    }
     ListenEnd listen(const AnswerFeed& feed) override { return device_.listen(feed); }
     void close() noexcept override { device_.close(); }
 

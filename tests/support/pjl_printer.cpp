@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "support/host_calls.h"
 #include "support/pty_device.h"
@@ -54,49 +55,79 @@ void signal_stop(int write_end)
     }
 }
 
-// Talks on fd until the other side ends or stop_fd becomes readable: what
-// comes in goes to the model, then to on_received (under the lock), what
-// the model says goes out without ever blocking the loop.
-void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
-              const std::function<void(std::string_view)>& on_received)
+// Where a conversation is held, and who hears of it.
+struct Conversation {
+    int fd;
+    int stop_fd;
+    // Readable once another host waits to connect: a connection kept open
+    // after its data ended is over then. -1 for none.
+    int next_fd = -1;
+    PjlPrinterModel& model;
+    std::mutex& mutex;
+    std::function<void(std::string_view)> on_received;  // called under the lock
+    std::function<void()> on_end_of_data = [] {};
+};
+
+// Talks on fd until the other side ends, the model hangs up, the next host
+// comes or stop_fd becomes readable: what comes in goes to the model, then
+// to on_received, what the model says goes out without ever blocking the
+// loop. At the end of the other side's data what the model says then goes
+// out whole, and the conversation ends, unless the model keeps the
+// connection open (it talks on, or it says nothing and waits).
+void converse(const Conversation& talk)
 {
     // A host that has gone while the printer talks must not end the test
     // with SIGPIPE.
     struct stat kind {};
-    const bool socket = ::fstat(fd, &kind) == 0 && S_ISSOCK(kind.st_mode);
+    const bool socket = ::fstat(talk.fd, &kind) == 0 && S_ISSOCK(kind.st_mode);
     std::string pending;
+    bool data_ended = false;
+    bool closing = false;  // once what is still to say has gone out
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         bool endless = false;
+        bool ends = false;
         int wait_ms = -1;  // until something happens
         {
-            const std::lock_guard lock(mutex);
-            endless = model.talks_endlessly();
-            pending += model.due_answers(now);
-            if (const auto due = model.next_due())
+            const std::lock_guard lock(talk.mutex);
+            endless = talk.model.talks_endlessly();
+            pending += talk.model.due_answers(now);
+            const auto due = talk.model.next_due();
+            ends = (closing || talk.model.hangs_up()) && !due;
+            if (due)
                 wait_ms = std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count()));
         }
-        short events = POLLIN;
+        if (ends && pending.empty())
+            return;
+        short events = data_ended ? 0 : POLLIN;
         if (!pending.empty() || endless)
             events |= POLLOUT;
-        pollfd entries[2] = {{stop_fd, POLLIN, 0}, {fd, events, 0}};
-        if (::poll(entries, 2, wait_ms) < 0) {
+        pollfd entries[3] = {{talk.stop_fd, POLLIN, 0}, {talk.fd, events, 0}, {data_ended ? talk.next_fd : -1, POLLIN, 0}};
+        if (::poll(entries, 3, wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (entries[0].revents)
+        if (entries[0].revents || entries[2].revents)
             return;
         const short ready = entries[1].revents;
         if (ready & POLLIN) {
             char chunk[4096];
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            const ssize_t got = ::read(talk.fd, chunk, sizeof chunk);
             if (got > 0) {
                 const std::string_view bytes(chunk, static_cast<std::size_t>(got));
-                const std::lock_guard lock(mutex);
-                pending += model.take(bytes);
-                on_received(bytes);
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                const std::lock_guard lock(talk.mutex);
+                pending += talk.model.take(bytes);
+                talk.on_received(bytes);
+            } else if (got == 0) {
+                data_ended = true;
+                closing = [&] {
+                    const std::lock_guard lock(talk.mutex);
+                    pending += talk.model.take_end_of_data();
+                    return !talk.model.keeps_connection_after_data();
+                }();
+                talk.on_end_of_data();
+            } else if (errno != EINTR && errno != EAGAIN) {
                 return;
             }
         } else if (ready & (POLLHUP | POLLERR)) {
@@ -105,10 +136,12 @@ void converse(int fd, int stop_fd, PjlPrinterModel& model, std::mutex& mutex,
         if (ready & POLLOUT) {
             if (pending.empty() && endless)
                 pending.assign(4096, 'x');
-            const ssize_t put = socket ? ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL)
-                                       : ::write(fd, pending.data(), pending.size());
+            const ssize_t put = socket ? ::send(talk.fd, pending.data(), pending.size(), MSG_NOSIGNAL)
+                                       : ::write(talk.fd, pending.data(), pending.size());
             if (put > 0)
                 pending.erase(0, static_cast<std::size_t>(put));
+            else if (put < 0 && errno != EINTR && errno != EAGAIN)
+                return;
         }
     }
 }
@@ -123,6 +156,20 @@ std::map<std::string, std::string> factory_defaults()
 PjlPrinterModel::PjlPrinterModel(PjlBehaviour behaviour, std::map<std::string, std::string> defaults)
     : behaviour_(behaviour), defaults_(std::move(defaults))
 {
+}
+
+bool PjlPrinterModel::hangs_up() const
+{
+    const bool hangs_up_at_end =
+        behaviour_ == PjlBehaviour::EchoThenHangsUp || behaviour_ == PjlBehaviour::HangsUpWithoutAWord;
+    return hangs_up_at_end && jobs_ended() >= 1;
+}
+
+std::string PjlPrinterModel::take_end_of_data() { return std::exchange(kept_to_end_, {}); }
+
+bool PjlPrinterModel::keeps_connection_after_data() const
+{
+    return behaviour_ == PjlBehaviour::Silent || endless_;
 }
 
 std::string PjlPrinterModel::take(std::string_view bytes)
@@ -149,6 +196,10 @@ std::string PjlPrinterModel::take(std::string_view bytes)
                 answered();
             line_.clear();
         }
+    }
+    if (behaviour_ == PjlBehaviour::AnswersAtEndOfData) {
+        kept_to_end_ += said;
+        return {};
     }
     return said;
 }
@@ -180,7 +231,7 @@ std::optional<std::chrono::steady_clock::time_point> PjlPrinterModel::next_due()
 std::string PjlPrinterModel::answer_line(const std::string& line)
 {
     const std::string command = upper(line);
-    if (behaviour_ == PjlBehaviour::Silent || endless_)
+    if (behaviour_ == PjlBehaviour::Silent || behaviour_ == PjlBehaviour::HangsUpWithoutAWord || endless_)
         return {};
     const bool unknown = behaviour_ == PjlBehaviour::Unknown;
     const bool stopped = behaviour_ == PjlBehaviour::HalfThenStops && echoed_;
@@ -193,6 +244,8 @@ std::string PjlPrinterModel::answer_line(const std::string& line)
         endless_ = behaviour_ == PjlBehaviour::Endless;
         return said + before_echo_ + answer(line, "");
     }
+    if (behaviour_ == PjlBehaviour::EchoThenHangsUp)
+        return {};
     if (command == "@PJL INFO ID") {
         const std::string_view id = behaviour_ == PjlBehaviour::ControlsInId ? kHostileId
                                     : behaviour_ == PjlBehaviour::Utf8Id    ? kUtf8Id
@@ -303,30 +356,41 @@ void PjlNetworkPrinter::serve()
         }();
         std::string bytes;
         std::mutex model_mutex;
+        bool recorded = false;
+        // The job is whole once its data has ended, whether or not the
+        // printer then keeps the connection open.
+        const auto record = [&] {
+            if (recorded)
+                return;
+            recorded = true;
+            kept = model.defaults();
+            {
+                const std::lock_guard lock(mutex_);
+                jobs_.push_back(bytes);
+                defaults_ = kept;
+            }
+            changed_.notify_all();
+        };
         const bool stopped = [&] {
             // Each DEFAULT is kept as the printer takes it, before it can
             // answer the DINQUIRE after it: the program may say "saved" and
             // the test look while the connection is still open.
-            converse(fd, stop_read_, model, model_mutex, [&](std::string_view got) {
-                bytes += got;
-                {
-                    const std::lock_guard lock(mutex_);
-                    defaults_ = model.defaults();
-                    jobs_taken_ = taken_before + model.jobs_ended();
-                }
-                changed_.notify_all();
-            });
+            converse({fd, stop_read_, listen_fd_, model, model_mutex,
+                      [&](std::string_view got) {
+                          bytes += got;
+                          {
+                              const std::lock_guard lock(mutex_);
+                              defaults_ = model.defaults();
+                              jobs_taken_ = taken_before + model.jobs_ended();
+                          }
+                          changed_.notify_all();
+                      },
+                      record});
             pollfd stop{stop_read_, POLLIN, 0};
             return ::poll(&stop, 1, 0) > 0;
         }();
         ::close(fd);
-        kept = model.defaults();
-        {
-            const std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(bytes));
-            defaults_ = kept;
-        }
-        changed_.notify_all();
+        record();
         if (stopped)
             return;
     }
@@ -348,15 +412,33 @@ PjlPtyPrinter::~PjlPtyPrinter()
     signal_stop(stop_write_);
     server_.join();
     for (const int fd : {stop_read_, stop_write_, slave_, master_})
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
 }
 
 void PjlPtyPrinter::serve()
 {
-    converse(master_, stop_read_, model_, mutex_, [this](std::string_view got) {
-        received_ += got;
-        changed_.notify_all();
-    });
+    converse({master_, stop_read_, -1, model_, mutex_, [this](std::string_view got) {
+                  received_ += got;
+                  changed_.notify_all();
+              }});
+    const bool hangs_up = [this] {
+        const std::lock_guard lock(mutex_);
+        return model_.hangs_up();
+    }();
+    if (!hangs_up)
+        return;
+    // A hang-up throws away what the device has not read yet: what was
+    // said is left to be read first (within a bound, for a device nobody
+    // reads), then the master side closes and the device hangs up.
+    for (int look = 0; look < 100; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int unread = 0;
+        if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0)
+            break;
+    }
+    ::close(master_);
+    master_ = -1;
 }
 
 std::string PjlPtyPrinter::received() const

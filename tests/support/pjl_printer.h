@@ -34,6 +34,13 @@ enum class PjlBehaviour {
     Utf8Id,           // UTF-8 in its ID: letters, a C1 control, a broken sequence
     KeepsOwnValue,    // takes no DEFAULT: DINQUIRE gives what it had
     MixedCase,        // its values in mixed case, as ONLINE=True
+    // Ends the conversation once the job has come whole: a network printer
+    // closes the connection, a printer on a pseudo-terminal hangs it up.
+    EchoThenHangsUp,     // the echo alone, then the end
+    HangsUpWithoutAWord, // nothing at all, then the end
+    // Says nothing until the host has closed its sending side (the end of
+    // the job's data, on a network printer), then answers every question.
+    AnswersAtEndOfData,
 };
 
 // The printer's ID in the ControlsInId case: it clears a screen, rings
@@ -68,6 +75,14 @@ public:
     std::optional<std::chrono::steady_clock::time_point> next_due() const;
     // The echo has been answered and the behaviour is to talk on for ever.
     bool talks_endlessly() const { return endless_; }
+    // The behaviour is to end the conversation now, once what it said has
+    // gone out.
+    bool hangs_up() const;
+    // What the printer says back when the host's data has ended.
+    std::string take_end_of_data();
+    // Whether the connection stays open once the host's data has ended: a
+    // printer that never answers waits on, one that talks on does so.
+    bool keeps_connection_after_data() const;
     // Every job that has both its UELs.
     int jobs_ended() const { return exits_seen_ / 2; }
     // The user defaults as they stand.
@@ -81,6 +96,7 @@ private:
     std::string line_;
     int exits_seen_ = 0;
     bool echoed_ = false;
+    std::string kept_to_end_;  // answers kept back until the end of the data
     bool endless_ = false;
     std::string before_echo_;
     std::chrono::milliseconds dinquire_delay_{0};

@@ -140,6 +140,20 @@ TEST(SerialDevice, DeviceWithoutRoomRefusesTheByteWithoutBlocking)
     EXPECT_FALSE(device.queue_byte('E'));
 }
 
+// The other side of the pseudo-terminal closed: the device hangs up, as a
+// USB adapter unplugged mid-command does, and its writes fail with EIO.
+TEST(SerialDevice, LineThatHangsUpMidCommandIsDeviceIoError)
+{
+    const test::PtyPair pty = test::open_raw_pty();
+    auto port = SerialPort::open([&] { return std::make_unique<SerialDevice>(pty.slave_path); }, host_clock());
+    port->write_text("\x1B&l");
+    ::close(pty.master);
+    // Not a wait for lines that have gone, ending in "Device timeout".
+    test::expect_port_failure(fatal_error_from([&] { port->write_text("0O"); }), ErrorCode::DeviceIoError);
+    port->close();
+    ::close(pty.slave);
+}
+
 TEST(SerialDevice, DeviceHeldByAnotherProgramIsUnavailableAndLeftAlone)
 {
     test::PtyDevice port;

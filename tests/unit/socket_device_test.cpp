@@ -107,6 +107,29 @@ TEST(SocketDevice, WriteThatFindsNoRoomForTheLimitIsTimeout)
     EXPECT_GT(written, 0u);
 }
 
+// The printer resets the connection while the command goes out: the next
+// bytes fail at once, long before the transfer limit.
+TEST(SocketDevice, PrinterThatResetsMidCommandIsDeviceIoError)
+{
+    test::TcpListener printer(test::TcpListener::Behaviour::Resets);
+    constexpr NetworkLimits kLongLimits{5s, 5s, 5s};
+    SocketDevice device("127.0.0.1", printer.port(), kLongLimits);
+    device.write_byte(0x1B);
+    // The printer resets the connection as soon as it has it.
+    for (int look = 0; look < 5000 && printer.accepted() == 0; ++look)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(printer.accepted(), 1u);
+    // Far more than one command: the reset is met on the way, and ends
+    // the writes as "Device I/O error", not a wait for the transfer limit
+    // ending in "Device timeout".
+    constexpr int kMostBytes = 1 << 16;
+    expect_port_failure(fatal_error_from([&] {
+                            for (int written = 0; written < kMostBytes; ++written)
+                                device.write_byte('x');
+                        }),
+                        ErrorCode::DeviceIoError);
+}
+
 TEST(SocketDevice, RefusedConnectionIsUnavailable)
 {
     const test::RefusingPort port;
