@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "base/ascii_text.h"
+#include "base/fatal_error.h"
 #include "main/pjl_question.h"
 #include "main/printer_text.h"
 #include "pcl/printer_defaults.h"
+#include "screen/prompt_line.h"
 
 namespace qv {
 
@@ -17,6 +19,17 @@ std::string fitted(std::string message)
     if (message.size() > kPromptRoom)
         message = message.substr(0, kPromptRoom - 3) + "...";
     return message;
+}
+
+// The whole prompt row's room, so that no question asked there before
+// shows through; on the screen at once, as the wait may be long.
+void fill_prompt_row(Console& console, std::string_view text)
+{
+    std::string row = fitted(std::string(text));
+    row.resize(kPromptRoom, ' ');
+    move_to_prompt_line(console);
+    console.write_text(row);
+    console.flush();
 }
 
 // One defaults job on its own opening; returns the message. Throws
@@ -57,7 +70,16 @@ std::string DefaultsKeys::press(Console& console, PortName port, std::string_vie
 {
     const DefaultsChoice choice = printer_defaults_for(console, key);
     switch (choice.kind) {
-    case DefaultsChoice::Kind::Settings: return set_printer_defaults(defaults_, port, choice.settings);
+    case DefaultsChoice::Kind::Settings:
+        // Keys typed meanwhile wait in the terminal and act afterwards.
+        fill_prompt_row(console, kAwaitingAnswers);
+        try {
+            return set_printer_defaults(defaults_, port, choice.settings);
+        } catch (const FatalError&) {
+            // The report speaks for itself.
+            fill_prompt_row(console, {});
+            throw;
+        }
     case DefaultsChoice::Kind::ValueTooLarge: return "No printer default for this value";
     case DefaultsChoice::Kind::NotADefault: return "No printer default for this key";
     case DefaultsChoice::Kind::Nothing:

@@ -17,6 +17,8 @@ namespace qv {
 
 // Until the first key, on the prompt row.
 inline constexpr std::string_view kDefaultsHint = "Keys set the printer's defaults";
+// On the prompt row while a defaults job's answers are awaited.
+inline constexpr std::string_view kAwaitingAnswers = "Waiting for the printer's answer";
 
 // Where the defaults jobs go, and a new ECHO token for each.
 struct PrinterDefaults {

@@ -51,13 +51,13 @@ void expect_defaults_job(const std::string& job, const std::vector<std::string>&
 
 class DefaultsOnTerminal : public ::testing::Test {
 protected:
-    void start(PjlBehaviour behaviour)
+    void start(PjlBehaviour behaviour, const std::string& answer_seconds = "2")
     {
         printer = std::make_unique<test::PjlNetworkPrinter>(behaviour);
         test::PaneRun run;
         run.program = QUORVANTELLE_BINARY;
         run.arguments = {"--defaults"};
-        run.environment = {{"QUORVANTELLE_LPT1", printer->uri()}, {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+        run.environment = {{"QUORVANTELLE_LPT1", printer->uri()}, {"QUORVANTELLE_NET_TIMEOUT", answer_seconds}};
         pane = std::make_unique<test::TmuxSession>(run);
         // The menu as always, but for the hint on the prompt row.
         const auto [painted, lines] = pane->wait_for_screen([](const Lines& shown) {
@@ -127,6 +127,25 @@ TEST_F(DefaultsOnTerminal, PrinterThatKeepsItsOwnValueOrDoesNotKnowIt)
     EXPECT_TRUE(says("Printer has no such default"));
     pane->send_keys({"Escape"});
     EXPECT_EQ(pane->wait_for_exit(), 0);
+}
+
+// A printer that never answers: the prompt row says that the answers are
+// awaited, and a key typed meanwhile acts once the wait is over.
+TEST_F(DefaultsOnTerminal, SaysItWaitsForTheAnswersAndAKeyTypedMeanwhileActsAfterwards)
+{
+    start(PjlBehaviour::Silent, "1");
+    pane->send_text("f");
+    EXPECT_TRUE(says("Waiting for the printer's answer"));
+    pane->send_text("E");
+    EXPECT_EQ(printer->wait_for_jobs(2, 5s), 2);
+    EXPECT_TRUE(says("Waiting for the printer's answer")) << "the second key's own wait";
+    EXPECT_TRUE(says("Printer default sent"));
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+    const std::vector<std::string> jobs = printer->jobs(2, 2s);
+    ASSERT_EQ(jobs.size(), 2u);
+    expect_defaults_job(jobs[0], {"ORIENTATION=LANDSCAPE"});
+    expect_defaults_job(jobs[1], {"ORIENTATION=PORTRAIT"});
 }
 
 test::ProcessResult run_defaults(const std::vector<std::pair<std::string, std::string>>& environment,

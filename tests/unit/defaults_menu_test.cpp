@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ public:
     QueueStatus ipp_status(PortName) override { return {}; }
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override
     {
+        if (on_open)
+            on_open();
         opened.push_back(port);
         if (open_fails)
             port_failed(*open_fails);
@@ -43,6 +46,7 @@ public:
     test::PjlPrinterModel printer;
     bool cannot_read = false;
     std::optional<ErrorCode> open_fails;
+    std::function<void()> on_open;  // looks at the screen as the job goes out
     std::vector<PortName> opened;
     std::vector<std::string> jobs;
 
@@ -191,12 +195,26 @@ TEST(DefaultsMenu, F1PrintsTheTestLineAsAJobOfItsOwnAndEscEnds)
     EXPECT_EQ(program.console.model().row_text(1), std::string(80, ' '));  // cleared at Esc
 }
 
+TEST(DefaultsMenu, PromptRowSaysItWaitsWhileTheAnswersAreAwaitedOverTheQuestion)
+{
+    DefaultsProgram program;
+    std::vector<std::string> rows_seen;
+    program.answering.on_open = [&] { rows_seen.push_back(program.prompt_row()); };
+    program.keys.type("HSR12\r");
+    program.run();
+    const std::vector<std::string> waiting(2, DefaultsProgram::shown(kAwaitingAnswers));
+    EXPECT_EQ(rows_seen, waiting);
+    EXPECT_EQ(program.prompt_row(), DefaultsProgram::shown("Printer default saved"));
+}
+
 TEST(DefaultsMenu, FailureToSendIsTheUsualReport)
 {
     DefaultsProgram program;
     program.answering.open_fails = ErrorCode::DeviceUnavailable;
     program.keys.type("FE");
     EXPECT_EQ(program.run(), 68);
+    // The report alone says what happened: no wait stays on the screen.
+    EXPECT_EQ(program.prompt_row(), std::string(kPromptRoom, ' '));
     EXPECT_EQ(visible(program.output.text), visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
     EXPECT_EQ(program.answering.opened.size(), 1u);  // nothing after the failure
     EXPECT_TRUE(program.answering.jobs.empty());
