@@ -11,29 +11,22 @@
 
 namespace qv {
 
-namespace {
-
-// The message cut to the prompt row's room.
-std::string fitted(std::string message)
+std::string fitted_to_prompt(std::string message)
 {
     if (message.size() > kPromptRoom)
         message = message.substr(0, kPromptRoom - 3) + "...";
     return message;
 }
 
-// The whole prompt row's room, so that no question asked there before
-// shows through; on the screen at once, as the wait may be long.
 void fill_prompt_row(Console& console, std::string_view text)
 {
-    std::string row = fitted(std::string(text));
+    std::string row = fitted_to_prompt(std::string(text));
     row.resize(kPromptRoom, ' ');
     move_to_prompt_line(console);
     console.write_text(row);
     console.flush();
 }
 
-// One defaults job on its own opening; returns the message. Throws
-// FatalError when the job cannot be handed over.
 std::string set_printer_defaults(PrinterDefaults& defaults, PortName port, std::span<const PjlSetting> settings)
 {
     const std::string token = defaults.next_token();
@@ -43,8 +36,6 @@ std::string set_printer_defaults(PrinterDefaults& defaults, PortName port, std::
     const PjlHearing heard = ask_printer(defaults.ports, port, question);
     return defaults_message(heard.answers, settings, heard.end != ListenEnd::CannotRead);
 }
-
-}  // namespace
 
 std::string defaults_message(const PjlAnswerReader& answers, std::span<const PjlSetting> settings, bool answers_heard)
 {
@@ -58,7 +49,7 @@ std::string defaults_message(const PjlAnswerReader& answers, std::span<const Pjl
         case PjlValue::State::Known:
             // Printers differ in the case they answer in.
             if (!equal_ignoring_case(held.text, setting.value))
-                return fitted("Printer kept " + escaped_printer_text(held.text, kMaxPjlValue));
+                return fitted_to_prompt("Printer kept " + escaped_printer_text(held.text, kMaxPjlValue));
             break;
         case PjlValue::State::NotAnswered: all_saved = false; break;
         }

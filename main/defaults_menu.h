@@ -33,6 +33,18 @@ struct PrinterDefaults {
 std::string defaults_message(const PjlAnswerReader& answers, std::span<const PjlSetting> settings,
                              bool answers_heard);
 
+// One defaults job on an opening of its own; returns what the printer's
+// answers say (defaults_message). Throws FatalError when the job cannot be
+// handed over.
+std::string set_printer_defaults(PrinterDefaults& defaults, PortName port, std::span<const PjlSetting> settings);
+
+// The message cut to the prompt row's room.
+std::string fitted_to_prompt(std::string message);
+
+// The whole prompt row's room, so that no question asked there before
+// shows through; on the screen at once, as the wait may be long.
+void fill_prompt_row(Console& console, std::string_view text);
+
 // The keys of --defaults: one with a printer default sends its defaults
 // job on an opening of its own and says what the printer read back; every
 // other menu key says it has none.

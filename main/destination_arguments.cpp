@@ -5,13 +5,14 @@
 #include "base/ascii_text.h"
 #include "main/printer_text.h"
 #include "main/startup_options.h"
+#include "port/port_map.h"
 
 namespace qv {
 
 namespace {
 
 constexpr std::array<std::string_view, 4> kNetworkSchemes{"socket://", "ipp://", "ipps://", "cups:"};
-constexpr std::array<std::string_view, 5> kPortNames{"LPT1:", "COM1:", "COM2:", "COM3:", "COM4:"};
+
 // A destination longer than this is no address or path.
 constexpr std::size_t kMaxDestinationShown = 512;
 
@@ -32,10 +33,7 @@ bool is_destination(std::string_view argument)
     for (std::string_view scheme : kNetworkSchemes)
         if (starts_with_ignoring_case(argument, scheme))
             return true;
-    for (std::string_view port : kPortNames)
-        if (equal_ignoring_case(argument, port))
-            return true;
-    return false;
+    return !destination_port(argument).lpt1.has_value();
 }
 
 DestinationRequest destination_request(int argc, const char* const argv[])

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "printers/answering_ports.h"
 #include "process/way_out.h"
@@ -14,6 +16,7 @@
 #include "process/standard_streams.h"
 #include "main/defaults_menu.h"
 #include "main/destination_arguments.h"
+#include "main/fleet_defaults.h"
 #include "main/fleet_status.h"
 #include "main/status_json.h"
 #include "main/menu_loop.h"
@@ -108,10 +111,28 @@ int main(int argc, char* argv[])
     const auto host = qv::HostConsole::open();
     qv::Console console(host->display(), host->keys());
     qv::HostPortOpener ports;
+    const std::string options = qv::options_text(argc, argv);
+    const std::vector<std::string> destinations = qv::destination_request(argc, argv).destinations;
+    if (mode == qv::RunMode::Defaults && !destinations.empty()) {
+        // Each printer reached through a port mapped to it alone.
+        std::vector<std::unique_ptr<qv::HostAnsweringPorts>> answering;
+        std::vector<qv::DefaultsPrinter> printers;
+        for (const std::string& destination : destinations) {
+            const qv::DestinationPort chosen = qv::destination_port(destination);
+            answering.push_back(std::make_unique<qv::HostAnsweringPorts>(chosen.lpt1));
+            printers.push_back({destination, chosen.port, {*answering.back(), new_echo_token}});
+        }
+        qv::FleetDefaultsKeys keys(std::move(printers));
+        const int status = qv::run_program(console, ports, *host, options, keys);
+        host->restore();
+        if (!write_standard_output(keys.leaving_lines()) && status == 0)
+            return kOutputNotWritten;
+        return status;
+    }
     qv::HostAnsweringPorts answering;
     qv::PrinterDefaults defaults{answering, new_echo_token};
-    const int status = qv::run_program(console, ports, *host, qv::command_line_text(argc, argv),
-                                       mode == qv::RunMode::Defaults ? &defaults : nullptr);
+    const int status =
+        qv::run_program(console, ports, *host, options, mode == qv::RunMode::Defaults ? &defaults : nullptr);
     host->restore();
     return status;
 }

@@ -95,17 +95,22 @@ void run_menu_loop(Console& console, PortOpener& ports, PortName port, MenuKeys&
 int run_program(Console& console, PortOpener& ports, ReportOutput& output,
                 std::string_view command_line_text, PrinterDefaults* defaults)
 {
+    if (defaults) {
+        DefaultsKeys defaults_keys(*defaults);
+        return run_program(console, ports, output, command_line_text, defaults_keys);
+    }
+    CommandKeys commands(ports);
+    return run_program(console, ports, output, command_line_text, commands);
+}
+
+int run_program(Console& console, PortOpener& ports, ReportOutput& output, std::string_view command_line_text,
+                MenuKeys& keys)
+{
     StartupSettings settings;
     read_startup_options(command_line_text, settings);
     try {
         paint_menu(console, settings.colours);
-        if (defaults) {
-            DefaultsKeys defaults_keys(*defaults);
-            run_menu_loop(console, ports, settings.port, defaults_keys);
-        } else {
-            CommandKeys commands(ports);
-            run_menu_loop(console, ports, settings.port, commands);
-        }
+        run_menu_loop(console, ports, settings.port, keys);
         console.flush();
         return 0;
     } catch (const FatalError& error) {

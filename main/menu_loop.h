@@ -21,6 +21,9 @@ struct PrinterDefaults;
 // With defaults, the menu's keys set the printer's defaults (--defaults).
 int run_program(Console& console, PortOpener& ports, ReportOutput& output,
                 std::string_view command_line_text, PrinterDefaults* defaults = nullptr);
+// The same with keys of the caller's (--defaults for several printers).
+int run_program(Console& console, PortOpener& ports, ReportOutput& output, std::string_view command_line_text,
+                MenuKeys& keys);
 
 // One key at a time until Esc, each turned into what `keys` makes of it;
 // F1 prints the test line through the channel in every mode. Throws

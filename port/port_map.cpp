@@ -169,4 +169,22 @@ PortTarget resolve_port(PortName port, const HostLookup& host)
     return {PortTarget::Kind::SerialDevice, "/dev/ttyS" + std::to_string(unit)};
 }
 
+DestinationPort destination_port(std::string_view destination)
+{
+    for (PortName port : {PortName::Lpt1, PortName::Com1, PortName::Com2, PortName::Com3, PortName::Com4})
+        if (equal_ignoring_case(destination, port_name_text(port)))
+            return {port, std::nullopt};
+    return {PortName::Lpt1, std::string(destination)};
+}
+
+HostLookup with_lpt1(HostLookup host, std::string lpt1)
+{
+    const std::string variable = port_variable(PortName::Lpt1);
+    host.environment = [environment = std::move(host.environment), variable,
+                        lpt1 = std::move(lpt1)](const std::string& name) -> std::optional<std::string> {
+        return name == variable ? std::optional<std::string>(lpt1) : environment(name);
+    };
+    return host;
+}
+
 }  // namespace qv

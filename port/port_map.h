@@ -53,4 +53,17 @@ std::optional<PortTarget> network_target(std::string_view text);
 
 PortTarget resolve_port(PortName port, const HostLookup& host);
 
+// The port that stands for a printer named on the command line: LPT1: and
+// COM1: to COM4: (in either case) are themselves, as their variables map
+// them; any other destination is LPT1: mapped to it.
+struct DestinationPort {
+    PortName port = PortName::Lpt1;
+    std::optional<std::string> lpt1;  // what LPT1: is mapped to instead of its variable
+    bool operator==(const DestinationPort&) const = default;
+};
+DestinationPort destination_port(std::string_view destination);
+
+// The host as it is, but with LPT1: mapped to `lpt1`.
+HostLookup with_lpt1(HostLookup host, std::string lpt1);
+
 }  // namespace qv

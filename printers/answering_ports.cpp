@@ -156,24 +156,29 @@ std::unique_ptr<JobPort> open_target(const PortTarget& target)
 
 }  // namespace
 
+PortTarget HostAnsweringPorts::target(PortName port) const
+{
+    return resolve_port(port, lpt1_ ? with_lpt1(host_lookup(), *lpt1_) : host_lookup());
+}
+
 bool HostAnsweringPorts::answers_over_ipp(PortName port)
 {
-    const PortTarget::Kind kind = resolve_port(port, host_lookup()).kind;
+    const PortTarget::Kind kind = target(port).kind;
     return kind == PortTarget::Kind::PrintQueue || kind == PortTarget::Kind::IppPrinter;
 }
 
 QueueStatus HostAnsweringPorts::ipp_status(PortName port)
 {
-    const PortTarget target = resolve_port(port, host_lookup());
-    if (target.kind == PortTarget::Kind::IppPrinter)
-        return ipp_printer_status(target);
-    return print_queue_status(target.path);
+    const PortTarget chosen = target(port);
+    if (chosen.kind == PortTarget::Kind::IppPrinter)
+        return ipp_printer_status(chosen);
+    return print_queue_status(chosen.path);
 }
 
 std::unique_ptr<AnsweringPort> HostAnsweringPorts::open_answering(PortName port)
 {
-    const PortTarget target = resolve_port(port, host_lookup());
-    return std::make_unique<HeldAnswers>([&] { return open_target(target); });
+    const PortTarget chosen = target(port);
+    return std::make_unique<HeldAnswers>([&] { return open_target(chosen); });
 }
 
 }  // namespace qv

@@ -2,12 +2,20 @@
 // tell it: the same devices as for the menu's commands.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "port/answering_port.h"
+#include "port/port_map.h"
 
 namespace qv {
 
 class HostAnsweringPorts final : public AnsweringPortOpener {
 public:
+    // The ports as this process's environment maps them; with `lpt1`, LPT1:
+    // is that destination instead of what its variable names.
+    explicit HostAnsweringPorts(std::optional<std::string> lpt1 = std::nullopt) : lpt1_(std::move(lpt1)) {}
+
     bool answers_over_ipp(PortName port) override;
     QueueStatus ipp_status(PortName port) override;
     // A network printer answers on the job's own connection, a printer
@@ -15,6 +23,11 @@ public:
     // print queue takes the job as one raw job and an IPP printer as one
     // Print-Job, and neither can answer.
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override;
+
+private:
+    PortTarget target(PortName port) const;
+
+    std::optional<std::string> lpt1_;
 };
 
 }  // namespace qv

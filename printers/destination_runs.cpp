@@ -1,16 +1,9 @@
 #include "printers/destination_runs.h"
 
-#include "base/ascii_text.h"
 #include "network/print_queue_status.h"
 #include "port/port_map.h"
 
 namespace qv {
-
-namespace {
-
-constexpr PortName kSerialPorts[] = {PortName::Com1, PortName::Com2, PortName::Com3, PortName::Com4};
-
-}  // namespace
 
 ChildRun destination_run(const std::string& destination, bool json)
 {
@@ -18,15 +11,11 @@ ChildRun destination_run(const std::string& destination, bool json)
     run.arguments = {"--status"};
     if (json)
         run.environment.emplace_back("LC_ALL", "C");
-    if (equal_ignoring_case(destination, port_name_text(PortName::Lpt1)))
-        return run;  // LPT1: as its variable maps it
-    for (std::size_t unit = 0; unit < std::size(kSerialPorts); ++unit) {
-        if (equal_ignoring_case(destination, port_name_text(kSerialPorts[unit]))) {
-            run.arguments.push_back(std::to_string(unit + 1));
-            return run;
-        }
-    }
-    run.environment.emplace_back(port_variable(PortName::Lpt1), destination);
+    const DestinationPort chosen = destination_port(destination);
+    if (chosen.port != PortName::Lpt1)  // the digit chooses COM1: to COM4:
+        run.arguments.push_back(std::to_string(static_cast<int>(chosen.port) - static_cast<int>(PortName::Com1) + 1));
+    if (chosen.lpt1)
+        run.environment.emplace_back(port_variable(PortName::Lpt1), *chosen.lpt1);
     return run;
 }
 

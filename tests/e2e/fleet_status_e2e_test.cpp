@@ -15,6 +15,7 @@
 #include "support/pjl_printer.h"
 #include "support/process.h"
 #include "support/tcp_listener.h"
+#include "support/tmux_session.h"
 #include "support/visible_bytes.h"
 
 namespace qv {
@@ -162,6 +163,49 @@ TEST_F(FleetQueues, EveryQueueAndClassInTheSchedulersOrderFromOneRequest)
     }
     EXPECT_EQ(blocks[4], "Destination: cups:nosuchqueue\n" + kUnavailable);
     EXPECT_EQ(printer_.accepted(), 0u);  // asking a queue sends its printer nothing
+}
+
+// --defaults for three printers in tmux: one saves the value, one keeps
+// its own, one never answers.
+TEST(FleetDefaults, PromptCountsThePrintersThatSavedAndTheLinesOnLeavingSayWhatEachKept)
+{
+    test::PjlNetworkPrinter saves(PjlBehaviour::Answers);
+    test::PjlNetworkPrinter keeps(PjlBehaviour::KeepsOwnValue);
+    test::PjlNetworkPrinter silent(PjlBehaviour::Silent);
+    test::PaneRun run;
+    run.program = QUORVANTELLE_BINARY;
+    run.arguments = {"--defaults", saves.uri(), keeps.uri(), silent.uri()};
+    run.environment = {{"QUORVANTELLE_NET_TIMEOUT", "1"}};
+    test::TmuxSession pane(run);
+    const auto prompt_says = [&](const std::string& message) {
+        return pane
+            .wait_for_screen([&](const std::vector<std::string>& lines) {
+                return lines.size() > 22 && lines[22].find(message) != std::string::npos;
+            })
+            .first;
+    };
+    ASSERT_TRUE(prompt_says("Keys set the printer's defaults"));
+    pane.send_text("F");
+    EXPECT_TRUE(prompt_says("Saved on 1 of 3 printers"));
+    EXPECT_EQ(saves.defaults().at("ORIENTATION"), "LANDSCAPE");
+    EXPECT_EQ(keeps.defaults().at("ORIENTATION"), "PORTRAIT");
+    pane.send_keys({"Escape"});
+    EXPECT_EQ(pane.wait_for_exit(), 0);
+    EXPECT_EQ(pane.modes_after(), pane.modes_before());
+    const auto [left, lines] = pane.wait_for_screen([&](const std::vector<std::string>& shown) {
+        for (const std::string& line : shown)
+            if (line.starts_with(silent.uri()))
+                return true;
+        return false;
+    });
+    ASSERT_TRUE(left);
+    std::vector<std::string> said;
+    for (const std::string& line : lines)
+        if (line.starts_with("socket://"))
+            said.push_back(test::trimmed(line));
+    EXPECT_EQ(said, (std::vector<std::string>{saves.uri() + ": Printer default saved",
+                                              keeps.uri() + ": Printer kept PORTRAIT",
+                                              silent.uri() + ": Printer default sent"}));
 }
 
 }  // namespace

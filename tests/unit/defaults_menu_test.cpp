@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "main/fleet_defaults.h"
 #include "main/menu_loop.h"
 #include "screen/menu_screen.h"
 #include "support/expected_commands.h"
@@ -237,6 +238,54 @@ TEST(DefaultsMenu, PrinterTextInTheMessageIsEscapedAndFitsTheRow)
     EXPECT_EQ(defaults_message(lower, std::vector<PjlSetting>{{"DUPLEX", "ON"}}, true), "Printer default saved");
     EXPECT_EQ(defaults_message(lower, std::vector<PjlSetting>{{"DUPLEX", "ON"}, {"BINDING", "LONGEDGE"}}, true),
               "Printer default sent");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// --defaults for several printers: each key's job to every one of them.
+TEST(FleetDefaults, EveryPrinterGetsTheJobAndThePromptCountsThoseThatSavedIt)
+{
+    ModelPrinterPorts saves(PjlBehaviour::Answers);
+    ModelPrinterPorts keeps(PjlBehaviour::KeepsOwnValue);
+    ModelPrinterPorts unknown(PjlBehaviour::Unknown);
+    ModelPrinterPorts missing(PjlBehaviour::Answers);
+    missing.open_fails = ErrorCode::DeviceUnavailable;
+    const auto token = [] { return kToken; };
+    FleetDefaultsKeys keys({{"socket://saves", PortName::Lpt1, {saves, token}},
+                            {"COM2:", PortName::Com2, {keeps, token}},
+                            {"cups:unknown", PortName::Lpt1, {unknown, token}},
+                            {"ipp://user:pw@missing/ipp", PortName::Lpt1, {missing, token}},
+                            {"socket://untouched", PortName::Lpt1, {saves, token}}});
+    EXPECT_EQ(keys.hint(), kDefaultsHint);
+    EXPECT_EQ(keys.leaving_lines().substr(0, 32), "socket://saves: no default sent\n");
+
+    NullDisplay display;
+    test::ScriptedKeys typed;
+    Console console{display, typed};
+    EXPECT_EQ(keys.press(console, PortName::Lpt1, "F"), "Saved on 2 of 5 printers");
+    EXPECT_EQ(saves.printer.defaults().at("ORIENTATION"), "LANDSCAPE");
+    EXPECT_EQ(saves.jobs.size(), 2u);  // the first and the last printer
+    EXPECT_EQ(keeps.opened, std::vector<PortName>{PortName::Com2});
+    EXPECT_EQ(keeps.jobs.size(), 1u);
+    EXPECT_EQ(unknown.jobs.size(), 1u);
+    EXPECT_EQ(keys.press(console, PortName::Lpt1, "A"), "No printer default for this key");
+    EXPECT_EQ(keys.leaving_lines(),
+              "socket://saves: Printer default saved\n"
+              "COM2:: Printer kept PORTRAIT\n"
+              "cups:unknown: Printer has no such default\n"
+              "ipp://missing/ipp: Device unavailable in module QUORVANT at address 1000:02B6\n"
+              "socket://untouched: Printer default saved\n");
+}
+
+TEST(FleetDefaults, SavedOnEveryPrinterSaysSoAndTheCountFitsThePrompt)
+{
+    EXPECT_EQ(fleet_defaults_message(3, 3), "Printer default saved");
+    EXPECT_EQ(fleet_defaults_message(0, 3), "Saved on 0 of 3 printers");
+    EXPECT_LE(fleet_defaults_message(999, 1000).size(), kPromptRoom);
 }
 
 }  // namespace

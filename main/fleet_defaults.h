@@ -1,0 +1,44 @@
+// quorvantelle --defaults DEST...: the same menu, each key's defaults job
+// sent to every printer named, and on the way out a line for each printer
+// saying what it kept.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/defaults_menu.h"
+#include "main/menu_keys.h"
+
+namespace qv {
+
+struct DefaultsPrinter {
+    std::string destination;  // as given
+    PortName port;            // the port that reaches it through `defaults`
+    PrinterDefaults defaults;
+    std::string last_said{};  // what its last job's answers said
+};
+
+// The prompt row after a key: "Printer default saved" when every printer
+// saved it, else how many did.
+std::string fleet_defaults_message(std::size_t saved, std::size_t printers);
+
+class FleetDefaultsKeys final : public MenuKeys {
+public:
+    explicit FleetDefaultsKeys(std::vector<DefaultsPrinter> printers) : printers_(std::move(printers)) {}
+
+    std::string_view hint() const override { return kDefaultsHint; }
+    // A key with a printer default sends its job to each printer in turn; a
+    // printer that cannot take it says why in its line and keeps none of
+    // the others from theirs.
+    std::string press(Console& console, PortName port, std::string_view key) override;
+
+    // One line a printer, in the order given: "DEST: " and what its last
+    // job's answers said, or that it was sent none.
+    std::string leaving_lines() const;
+
+private:
+    std::vector<DefaultsPrinter> printers_;
+};
+
+}  // namespace qv
