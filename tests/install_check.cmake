@@ -10,7 +10,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
-foreach(installed bin/quorvantelle share/man/man1/quorvantelle.1.gz share/doc/quorvantelle/copyright)
+foreach(installed bin/quorvantelle share/man/man1/quorvantelle.1.gz share/doc/quorvantelle/copyright
+                  share/bash-completion/completions/quorvantelle)
   if(NOT EXISTS "${PREFIX}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
