@@ -1,5 +1,6 @@
 #include "main/status_json.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "base/ascii_text.h"
 #include "main/destination_arguments.h"
+#include "pcl/pjl_job.h"
 
 namespace qv {
 
@@ -15,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class FieldKind { Text, Count, YesNo, Supply };
+enum class FieldKind { Text, Count, YesNo, Supply, Settings };
 
 struct Field {
     std::string_view label;
@@ -24,10 +26,11 @@ struct Field {
 };
 
 // The report's labels and their names in JSON.
-constexpr std::array<Field, 12> kFields{{
+constexpr std::array<Field, 13> kFields{{
     {"Printer", "printer", FieldKind::Text},
     {"Status", "status", FieldKind::Text},
     {"Pages", "pages", FieldKind::Count},
+    {"Defaults", "defaults", FieldKind::Settings},
     {"Maker", "maker", FieldKind::Text},
     {"Model", "model", FieldKind::Text},
     {"Languages", "languages", FieldKind::Text},
@@ -69,6 +72,33 @@ json supply_value(std::string_view text)
             {"level", text.substr(level_at + 3) == "unknown" ? json(nullptr) : json(text.substr(level_at + 3))}};
 }
 
+bool starts_with_setting(std::string_view text)
+{
+    return std::any_of(kSettableDefaults.begin(), kSettableDefaults.end(), [&](std::string_view variable) {
+        return text.starts_with(variable) && text.substr(variable.size()).starts_with('=');
+    });
+}
+
+// "ORIENTATION=PORTRAIT, COPIES=1" as {"ORIENTATION": "PORTRAIT", ...}. A
+// setting starts only at a variable the report names, so a value holding
+// ", " stays whole.
+json settings_value(std::string_view text)
+{
+    if (!starts_with_setting(text))
+        return text;
+    json settings = json::object();
+    while (!text.empty()) {
+        std::size_t end = text.find(", ");
+        while (end != std::string_view::npos && !starts_with_setting(text.substr(end + 2)))
+            end = text.find(", ", end + 2);
+        const std::string_view setting = text.substr(0, end);
+        const std::size_t equals = setting.find('=');
+        settings[std::string(setting.substr(0, equals))] = setting.substr(equals + 1);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+    }
+    return settings;
+}
+
 json field_value(const Field& field, std::string_view text)
 {
     if (text == "unknown")
@@ -80,6 +110,8 @@ json field_value(const Field& field, std::string_view text)
         return text == "yes" ? json(true) : text == "no" ? json(false) : json(text);
     case FieldKind::Supply:
         return supply_value(text);
+    case FieldKind::Settings:
+        return settings_value(text);
     case FieldKind::Text:
         break;
     }

@@ -9,7 +9,8 @@
 namespace qv {
 
 // "destination"; the report's fields under fixed names: "printer",
-// "status", "pages", "maker", "model", "languages", "warning", "queue",
+// "status", "pages", "defaults" (an object of each variable's value),
+// "maker", "model", "languages", "warning", "queue",
 // "reasons", "accepting_jobs", "queued_jobs", "supplies" (an array of
 // objects with "name", "kind" and "level"); any other line of the report
 // in "notes"; for a failure "failure" (its report line) and "advice";

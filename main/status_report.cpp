@@ -57,6 +57,31 @@ std::string joined(const std::vector<std::string>& items, std::size_t limit)
 
 constexpr std::size_t kMaxListShown = 4 * kMaxPjlValue;
 
+// "ORIENTATION=PORTRAIT, COPIES=1": the defaults the printer named, in
+// the order asked; empty when it named none.
+std::string defaults_text(const PjlAnswerReader& answers)
+{
+    std::string text;
+    for (const std::string_view variable : kSettableDefaults) {
+        const PjlValue value = default_value(answers, variable);
+        if (!known(value))
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += std::string(variable) + "=" + shown(value.text);
+    }
+    return text;
+}
+
+// The command lines the status job awaits answers to, after the echo.
+std::vector<std::string> status_questions()
+{
+    std::vector<std::string> questions{std::string(kInfoId), std::string(kInfoStatus), std::string(kInfoPageCount)};
+    for (const std::string_view variable : kSettableDefaults)
+        questions.push_back(dinquire_command(variable));
+    return questions;
+}
+
 std::string state_name(std::optional<int> state)
 {
     if (!state)
@@ -116,6 +141,8 @@ std::string printer_status_report(const PjlAnswerReader& answers, const std::opt
     report += line("Printer", shown(printer_id(answers)));
     report += line("Status", status_text(printer_status(answers)));
     report += line("Pages", shown(page_count(answers)));
+    if (const std::string defaults = defaults_text(answers); !defaults.empty())
+        report += line("Defaults", defaults);
     if (id)
         report += device_id_report(*id);
     return report;
@@ -153,9 +180,7 @@ StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std:
     if (ports.answers_over_ipp(port))
         return {queue_status_report(ports.ipp_status(port)), 0};
 
-    const PjlQuestion question{std::string(token), status_query_job(token),
-                               {std::string(kInfoId), std::string(kInfoStatus), std::string(kInfoPageCount)},
-                               true};
+    const PjlQuestion question{std::string(token), status_query_job(token), status_questions(), true};
     const PjlHearing heard = ask_printer(ports, port, question);
     std::optional<DeviceId> id;
     if (heard.device_id)

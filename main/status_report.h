@@ -26,7 +26,8 @@ inline constexpr int kTooMuchStatus = 76;
 // answer.
 inline constexpr int kClosedWithoutAnswerStatus = static_cast<int>(ErrorCode::DeviceTimeout);
 
-// Printer:, Status: and Pages: from the answers; Maker:, Model: and
+// Printer:, Status:, Pages: and Defaults: (the user defaults the printer
+// named, no line when it named none) from the answers; Maker:, Model: and
 // Languages: from the device ID where there is one, with a warning when its
 // command set lists no PCL. Every value escaped and bounded.
 std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id);

@@ -83,6 +83,7 @@ constexpr std::string_view kUsage =
     "  Printer: Example Laser 4050\n"
     "  Status: 00 READY (code 10001, online)\n"
     "  Pages: 48213\n"
+    "  Defaults: ORIENTATION=PORTRAIT, PAPER=LETTER, COPIES=1, DUPLEX=OFF\n"
     "A printer that does not answer within 10 seconds (a network printer: its\n"
     "transfer limit) gives Device timeout; one that closes the connection\n"
     "without answering gives 24 too, with a line that says so.\n"

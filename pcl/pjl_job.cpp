@@ -32,6 +32,8 @@ std::string status_query_job(std::string_view token)
     add_line(job, kInfoId);
     add_line(job, kInfoStatus);
     add_line(job, kInfoPageCount);
+    for (const std::string_view variable : kSettableDefaults)
+        add_line(job, dinquire_command(variable));
     job += kUniversalExit;
     return job;
 }

@@ -3,6 +3,7 @@
 // no line end to it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,7 +35,13 @@ inline constexpr std::string_view kInfoPageCount = "@PJL INFO PAGECOUNT";
 std::string echo_command(std::string_view token);
 std::string dinquire_command(std::string_view variable);
 
-// UEL, @PJL, ECHO with the token, INFO ID, INFO STATUS, INFO PAGECOUNT, UEL.
+// The user default variables --defaults can set, in the order --status
+// asks for them and shows them.
+inline constexpr std::array<std::string_view, 5> kSettableDefaults{"ORIENTATION", "PAPER", "COPIES", "DUPLEX",
+                                                                   "BINDING"};
+
+// UEL, @PJL, ECHO with the token, INFO ID, INFO STATUS, INFO PAGECOUNT,
+// one DINQUIRE for each of kSettableDefaults, UEL.
 std::string status_query_job(std::string_view token);
 
 // UEL, @PJL, one DEFAULT line for each setting, ECHO with the token, one

@@ -104,7 +104,9 @@ const std::vector<EndCase> kEndCases{
     {"HangUpWithoutAWordOnTheSerialPort", Port::SerialPort, PjlBehaviour::HangsUpWithoutAWord,
      "COM1: cannot read the printer's answers\n", 72, "Printer default sent"},
     {"AnswersOnlyAtTheEndOfTheData", Port::Network, PjlBehaviour::AnswersAtEndOfData,
-     "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n", 0, "Printer default saved"},
+     "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n"
+     "Defaults: ORIENTATION=PORTRAIT, PAPER=LETTER, COPIES=1, DUPLEX=OFF, BINDING=LONGEDGE\n",
+     0, "Printer default saved"},
 };
 
 class AnswerEnd : public ::testing::TestWithParam<EndCase> {};

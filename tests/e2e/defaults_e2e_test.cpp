@@ -114,6 +114,30 @@ TEST_F(DefaultsOnTerminal, PromptRowSaysWhatEachKeyDidUntilTheNextKey)
     EXPECT_EQ(printer->jobs(2, 2s).size(), 2u);  // I, R1000 and Z sent nothing
 }
 
+// What --defaults stored is what --status reads back from the printer.
+TEST_F(DefaultsOnTerminal, StatusShowsTheDefaultsTheKeysStored)
+{
+    start(PjlBehaviour::Answers);
+    pane->send_text("f");
+    EXPECT_TRUE(says("Printer default saved"));
+    pane->send_text("H");
+    EXPECT_TRUE(says("(L)ong or (Short) Edge Binding?"));
+    pane->send_text("S");
+    EXPECT_TRUE(says("Printer default saved"));
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+
+    test::ProcessRun run;
+    run.arguments = {"--status"};
+    run.environment = {{"QUORVANTELLE_LPT1", printer->uri()}, {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    const test::ProcessResult status = test::run_quorvantelle(run);
+    EXPECT_EQ(status.exit_status, 0);
+    EXPECT_NE(status.standard_output.find(
+                  "\nDefaults: ORIENTATION=LANDSCAPE, PAPER=LETTER, COPIES=1, DUPLEX=ON, BINDING=SHORTEDGE\n"),
+              std::string::npos)
+        << visible(status.standard_output);
+}
+
 TEST_F(DefaultsOnTerminal, PrinterThatKeepsItsOwnValueOrDoesNotKnowIt)
 {
     start(PjlBehaviour::KeepsOwnValue);

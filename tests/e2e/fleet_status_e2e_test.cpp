@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 using test::PjlBehaviour;
 using test::visible;
 
-const std::string kReport = "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n";
+const std::string kDefaults =
+    "Defaults: ORIENTATION=PORTRAIT, PAPER=LETTER, COPIES=1, DUPLEX=OFF, BINDING=LONGEDGE\n";
+const std::string kReport = "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" + kDefaults;
 const std::string kTimeout = "Device timeout in module QUORVANT at address 1000:02B6\n";
 const std::string kUnavailable = "Device unavailable in module QUORVANT at address 1000:02B6\n";
 
@@ -78,7 +80,8 @@ TEST(FleetStatus, EveryPrinterInTheOrderGivenEachAsAloneAndTheFirstFailuresStatu
     EXPECT_EQ(blocks[3], "Destination: " + device.slave_path() + "\n" + kReport);
     EXPECT_EQ(visible(blocks[4]),
               visible("Destination: " + hostile.uri() +
-                      "\nPrinter: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n"));
+                      "\nPrinter: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" +
+                      kDefaults));
     // Whatever the reset gives, it is that printer's own, in its place.
     EXPECT_TRUE(blocks[5].starts_with("Destination: " + resetting + "\n")) << blocks[5];
     EXPECT_GT(blocks[5].size(), ("Destination: " + resetting + "\n").size()) << blocks[5];
@@ -99,15 +102,15 @@ TEST(FleetStatus, JsonLinesReadBackByJqKeepTheEscapedBytes)
     test::ProcessResult result = run_status({"--json", answers.uri(), hostile.uri(), "/nonexistent/lp0"});
     EXPECT_EQ(result.exit_status, 68);
     test::ProcessRun jq;
-    jq.arguments = {"-r", "[.destination, .printer, .status, (.pages|tostring), .failure, (.exit_status|tostring)]"
+    jq.arguments = {"-r", "[.destination, .printer, .status, (.pages|tostring), .defaults.PAPER, .failure, (.exit_status|tostring)]"
                           " | map(. // \"-\") | join(\"|\")"};
     jq.standard_input = result.standard_output;
     const test::ProcessResult read = test::run_process("/usr/bin/jq", jq);
     ASSERT_EQ(read.exit_status, 0) << read.standard_error << visible(result.standard_output);
     EXPECT_EQ(visible(read.standard_output),
-              visible(answers.uri() + "|HP LaserJet 4|00 READY (code 10001, online)|1234|-|0\n" + hostile.uri() +
-                      "|Laser\\x1B[2J\\x07Jet\\x9B31m 4|00 READY (code 10001, online)|1234|-|0\n"
-                      "/nonexistent/lp0|-|-|null|Device unavailable in module QUORVANT at address 1000:02B6|68\n"));
+              visible(answers.uri() + "|HP LaserJet 4|00 READY (code 10001, online)|1234|LETTER|-|0\n" + hostile.uri() +
+                      "|Laser\\x1B[2J\\x07Jet\\x9B31m 4|00 READY (code 10001, online)|1234|LETTER|-|0\n"
+                      "/nonexistent/lp0|-|-|null|-|Device unavailable in module QUORVANT at address 1000:02B6|68\n"));
 }
 
 class FleetQueues : public ::testing::Test {

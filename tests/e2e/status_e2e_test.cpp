@@ -30,7 +30,10 @@ using namespace std::chrono_literals;
 using test::PjlBehaviour;
 using test::visible;
 
-const std::string kFullReport = "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n";
+const std::string kFactoryDefaults =
+    "Defaults: ORIENTATION=PORTRAIT, PAPER=LETTER, COPIES=1, DUPLEX=OFF, BINDING=LONGEDGE\n";
+const std::string kFullReport =
+    "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" + kFactoryDefaults;
 const std::string kTimeoutReport = "\r\nDevice timeout in module QUORVANT at address 1000:02B6\r\n";
 
 struct StatusCase {
@@ -57,7 +60,9 @@ test::ProcessResult run_status(const std::vector<std::pair<std::string, std::str
 void expect_status_query(const std::string& job)
 {
     const std::string start = "\x1B%-12345X@PJL\r\n@PJL ECHO QV";
-    const std::string end = "\r\n@PJL INFO ID\r\n@PJL INFO STATUS\r\n@PJL INFO PAGECOUNT\r\n\x1B%-12345X";
+    const std::string end = "\r\n@PJL INFO ID\r\n@PJL INFO STATUS\r\n@PJL INFO PAGECOUNT\r\n"
+                            "@PJL DINQUIRE ORIENTATION\r\n@PJL DINQUIRE PAPER\r\n@PJL DINQUIRE COPIES\r\n"
+                            "@PJL DINQUIRE DUPLEX\r\n@PJL DINQUIRE BINDING\r\n\x1B%-12345X";
     EXPECT_TRUE(job.starts_with(start) && job.ends_with(end)) << visible(job);
     EXPECT_LT(job.size(), start.size() + end.size() + 24) << visible(job);
 }
@@ -70,7 +75,9 @@ const std::vector<StatusCase> kNetworkCases{
     {"QuestionMarks", PjlBehaviour::Unknown, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
     {"HalfThenStops", PjlBehaviour::HalfThenStops, "Printer: HP LaserJet 4\nStatus: unknown\nPages: unknown\n", 0},
     {"ControlsInId", PjlBehaviour::ControlsInId,
-     "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n", 0},
+     "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" +
+         kFactoryDefaults,
+     0},
     {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
     {"NeverAnswers", PjlBehaviour::Silent, kTimeoutReport, 24},
 };
@@ -190,7 +197,7 @@ TEST(StatusOutput, PrinterTextIsShownInTheLocalesCharacters)
             run_status({{"QUORVANTELLE_LPT1", printer.uri()}, {"LC_ALL", c.locale}, {"LANG", c.locale}});
         EXPECT_EQ(result.exit_status, 0) << c.locale;
         EXPECT_EQ(visible(result.standard_output),
-                  visible(c.printer + "Status: 00 READY (code 10001, online)\nPages: 1234\n"))
+                  visible(c.printer + "Status: 00 READY (code 10001, online)\nPages: 1234\n" + kFactoryDefaults))
             << c.locale;
     }
 }
@@ -199,7 +206,9 @@ const std::vector<StatusCase> kDeviceCases{
     {"Answers", PjlBehaviour::Answers, kFullReport, 0},
     {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},
     {"ControlsInId", PjlBehaviour::ControlsInId,
-     "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n", 0},
+     "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" +
+         kFactoryDefaults,
+     0},
     {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
 };
 

@@ -190,6 +190,7 @@ TEST(StatusJson, GivesEveryFieldUnderItsName)
     const DestinationStatus printer{
         "ipp://user:pw@printer.example/ipp/print",
         {"Printer: Laser\\x1B[2J\\x9B 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n"
+         "Defaults: ORIENTATION=PORTRAIT, PAPER=A4, COPIES=1, DUPLEX=OFF, BINDING=LONG, ODD\\x07\n"
          "Maker: Example Printers\nModel: unknown\nLanguages: PJL, PCL\n"
          "Supplies: Black Toner (Mine) (toner): 63% left\nSupplies: Waste (box) (waste toner): unknown\n",
          "", 0}};
@@ -198,6 +199,11 @@ TEST(StatusJson, GivesEveryFieldUnderItsName)
     EXPECT_EQ(object["printer"], "Laser\\x1B[2J\\x9B 4");  // the escaped form, byte for byte
     EXPECT_EQ(object["status"], "00 READY (code 10001, online)");
     EXPECT_EQ(object["pages"], 1234);
+    EXPECT_EQ(object["defaults"], (json{{"ORIENTATION", "PORTRAIT"},
+                                        {"PAPER", "A4"},
+                                        {"COPIES", "1"},
+                                        {"DUPLEX", "OFF"},
+                                        {"BINDING", "LONG, ODD\\x07"}}));
     EXPECT_EQ(object["maker"], "Example Printers");
     EXPECT_TRUE(object["model"].is_null());
     EXPECT_EQ(object["languages"], "PJL, PCL");

@@ -29,7 +29,8 @@ TEST(PjlJobs, StatusQueryIsOneJobBetweenTwoUniversalExits)
     EXPECT_EQ(kToken, "QV1766530000-4242");
     EXPECT_EQ(visible(status_query_job(kToken)),
               visible("\x1B%-12345X@PJL\r\n@PJL ECHO QV1766530000-4242\r\n@PJL INFO ID\r\n@PJL INFO STATUS\r\n"
-                      "@PJL INFO PAGECOUNT\r\n\x1B%-12345X"));
+                      "@PJL INFO PAGECOUNT\r\n@PJL DINQUIRE ORIENTATION\r\n@PJL DINQUIRE PAPER\r\n"
+                      "@PJL DINQUIRE COPIES\r\n@PJL DINQUIRE DUPLEX\r\n@PJL DINQUIRE BINDING\r\n\x1B%-12345X"));
 }
 
 TEST(PjlJobs, DefaultsJobSetsEveryValueThenAsksEachBackAfterTheEcho)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ namespace {
 using test::visible;
 
 const std::string kToken = "QV1-2";
+const std::string kFactoryDefaultsLine =
+    "Defaults: ORIENTATION=PORTRAIT, PAPER=LETTER, COPIES=1, DUPLEX=OFF, BINDING=LONGEDGE\n";
 
 // A port that answers with what the tests' printer says, then ends as told.
 struct Script {
@@ -29,6 +32,7 @@ struct Script {
     std::string open_advice;
     std::optional<QueueStatus> queue;
     std::string before_echo;  // what the printer says first, on the echo's line
+    std::map<std::string, std::string> defaults = test::factory_defaults();
 };
 
 Script printer(std::optional<test::PjlBehaviour> behaviour, ListenEnd end = ListenEnd::Silent)
@@ -64,7 +68,7 @@ private:
         {
             owner.sent = job;
             if (owner.script_.printer) {
-                test::PjlPrinterModel printer(*owner.script_.printer);
+                test::PjlPrinterModel printer(*owner.script_.printer, owner.script_.defaults);
                 printer.say_before_echo(owner.script_.before_echo);
                 const std::string said = printer.take(job);
                 if (!said.empty() && feed(said))
@@ -93,7 +97,8 @@ TEST(StatusReport, AnsweringPrinterGivesEveryLineAndTheQuestionIsOneJob)
     ScriptedPorts* ports = nullptr;
     const StatusOutcome outcome = status_of(printer(test::PjlBehaviour::Answers), &ports);
     EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.report, "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n");
+    EXPECT_EQ(outcome.report, "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" +
+                                  kFactoryDefaultsLine);
     EXPECT_EQ(ports->opened, PortName::Com2);
     EXPECT_EQ(visible(ports->sent), visible(status_query_job(kToken)));
     EXPECT_TRUE(ports->closed);
@@ -103,8 +108,9 @@ TEST(StatusReport, DeviceIdAddsMakerModelLanguagesAndWarnsWithoutPcl)
 {
     Script script = printer(test::PjlBehaviour::BarePageCount);
     script.device_id = "MFG:HP;MDL:LaserJet 4050;CMD:PJL,PCL,POSTSCRIPT;";
-    EXPECT_EQ(status_of(script).report, "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: "
-                                        "1234\nMaker: HP\nModel: LaserJet 4050\nLanguages: PJL, PCL, POSTSCRIPT\n");
+    EXPECT_EQ(status_of(script).report, "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" +
+                                            kFactoryDefaultsLine +
+                                            "Maker: HP\nModel: LaserJet 4050\nLanguages: PJL, PCL, POSTSCRIPT\n");
     script.device_id = "MFG:HP;MDL:DeskJet;CMD:PCL3GUI,\x1B[2J;";
     const std::string report = status_of(script).report;
     EXPECT_NE(report.find("Languages: PCL3GUI, \\x1B[2J\n"), std::string::npos) << report;
@@ -120,6 +126,19 @@ TEST(StatusReport, UnknownsHalfAnswersAndHostileTextStayUnknownOrEscaped)
     EXPECT_EQ(half.report, "Printer: HP LaserJet 4\nStatus: unknown\nPages: unknown\n");
     const StatusOutcome hostile = status_of(printer(test::PjlBehaviour::ControlsInId));
     EXPECT_EQ(hostile.report.substr(0, hostile.report.find('\n')), "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4");
+}
+
+// The defaults line holds what the printer named, in the order asked,
+// each value escaped; it is left out when the printer named none.
+TEST(StatusReport, DefaultsLineLeavesOutWhatThePrinterDoesNotName)
+{
+    Script script = printer(test::PjlBehaviour::Answers);
+    script.defaults = {{"COPIES", "3"}, {"PAPER", "A4\x1B[2J"}, {"JOBNAME", "x"}};
+    const std::string report = status_of(script).report;
+    EXPECT_NE(report.find("\nDefaults: PAPER=A4\\x1B[2J, COPIES=3\n"), std::string::npos) << report;
+    script.defaults = {};
+    EXPECT_EQ(status_of(script).report.find("Defaults"), std::string::npos);
+    EXPECT_EQ(status_of(printer(test::PjlBehaviour::HalfThenStops)).report.find("Defaults"), std::string::npos);
 }
 
 TEST(StatusReport, SilentPrinterIsDeviceTimeout)
