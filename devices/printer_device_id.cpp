@@ -10,7 +10,6 @@
 
 #include "base/ascii_text.h"
 
-
 namespace qv {
 
 namespace {
@@ -24,31 +23,40 @@ constexpr unsigned long get_device_id_request(unsigned len)
 }
 
 // "/dev/lp0" gives 0; anything else is not a parallel printer device.
-std::optional<int> parallel_unit(const std::string& path)
+std::optional<unsigned> parallel_unit(const std::string& path)
 {
     constexpr std::string_view kPrefix = "/dev/lp";
     if (!path.starts_with(kPrefix))
         return std::nullopt;
-    const std::optional<unsigned> unit = decimal_number(std::string_view(path).substr(kPrefix.size()), 99);
-    if (!unit)
-        return std::nullopt;
-    return static_cast<int>(*unit);
+    return decimal_number(std::string_view(path).substr(kPrefix.size()), 99);
 }
 
+// The text of a small file, at most kDeviceIdBytes of it. Any failed read
+// but an interrupted one ends it: what cannot be read now will not be
+// read by trying again.
 std::optional<std::string> read_small_file(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
     std::array<char, kDeviceIdBytes> buffer{};
-    ssize_t got = 0;
-    do
-        got = ::read(fd, buffer.data(), buffer.size());
-    while (got < 0 && errno == EINTR);
+    std::size_t size = 0;
+    bool whole = true;
+    while (size < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + size, buffer.size() - size);
+        if (got > 0) {
+            size += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        whole = got == 0;
+        break;
+    }
     ::close(fd);
-    if (got <= 0)
+    if (!whole || size == 0)
         return std::nullopt;
-    return std::string(buffer.data(), static_cast<std::size_t>(got));
+    return std::string(buffer.data(), size);
 }
 
 }  // namespace
@@ -71,8 +79,15 @@ std::optional<std::string> printer_device_id(int fd, const std::string& path)
             return id;
     }
     if (const auto unit = parallel_unit(path))
-        return read_small_file("/proc/sys/dev/parport/parport" + std::to_string(*unit) + "/autoprobe");
+        return parallel_port_device_id(*unit);
     return std::nullopt;
+}
+
+std::optional<std::string> parallel_port_device_id(unsigned unit, const std::string& root)
+{
+    // Paths under "/" are used as they are.
+    const std::string prefix = root == "/" ? std::string() : root;
+    return read_small_file(prefix + "/proc/sys/dev/parport/parport" + std::to_string(unit) + "/autoprobe");
 }
 
 }  // namespace qv

@@ -16,6 +16,12 @@ inline constexpr std::size_t kDeviceIdBytes = 1024;
 // kDeviceIdBytes bytes; nothing when neither gives one.
 std::optional<std::string> printer_device_id(int fd, const std::string& path);
 
+// What the kernel read from the printer on parallel port `unit` when it
+// probed it: parportN/autoprobe in /proc/sys/dev/parport under root, which
+// tests point at a scratch tree. At most kDeviceIdBytes bytes; nothing when
+// there is none or it cannot be read whole.
+std::optional<std::string> parallel_port_device_id(unsigned unit, const std::string& root = "/");
+
 // The device ID in a usblp answer: the first two bytes are its length,
 // big-endian and counting themselves; a length that does not fit is held
 // to what is there.

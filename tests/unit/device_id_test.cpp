@@ -1,14 +1,25 @@
-// The IEEE 1284 device ID as printers write it, and printer text made safe
-// for the terminal.
+// The IEEE 1284 device ID as printers write it and as the kernel keeps it,
+// and printer text made safe for the terminal.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/printer_device_id.h"
 #include "main/printer_text.h"
 #include "pcl/device_id.h"
+#include "support/host_calls.h"
 
 namespace qv {
 namespace {
@@ -67,6 +78,70 @@ TEST(DeviceIds, ValuesAndTextAreBounded)
     const DeviceId id = parse_device_id("MFG:" + std::string(5000, 'm') + ";MDL:late;");
     EXPECT_EQ(id.maker.size(), 128u);
     EXPECT_EQ(id.model, "");  // past the first kMaxDeviceId bytes
+}
+
+// The parallel port's probe of its printer, from a scratch tree as the
+// kernel lays it out.
+class ParallelPortProbe : public ::testing::Test {
+protected:
+    std::filesystem::path port_directory(unsigned unit) const
+    {
+        const auto directory = std::filesystem::path(root_.path()) / "proc/sys/dev/parport" /
+                               ("parport" + std::to_string(unit));
+        std::filesystem::create_directories(directory);
+        return directory;
+    }
+    void write_probe(unsigned unit, const std::string& text) const
+    {
+        std::ofstream(port_directory(unit) / "autoprobe", std::ios::binary) << text;
+    }
+    std::optional<std::string> probe(unsigned unit) const { return parallel_port_device_id(unit, root_.path()); }
+
+    test::TempDirectory root_{"qv-parport"};
+};
+
+TEST_F(ParallelPortProbe, GivesWhatTheKernelReadBoundedToTheLimit)
+{
+    const std::string id = "CLASS:PRINTER;\nMODEL:LaserJet 4;\nMANUFACTURER:HP;\nCOMMAND SET:PJL,PCL;\n";
+    write_probe(0, id);
+    write_probe(3, std::string(kDeviceIdBytes, 'a') + "past the limit");
+    EXPECT_EQ(probe(0), id);
+    EXPECT_EQ(probe(3), std::string(kDeviceIdBytes, 'a'));
+}
+
+// Run in a child of its own, so that a read that never ends fails the test
+// instead of hanging it: whether the probe gave nothing, within 5 seconds.
+bool gives_nothing_and_ends(const std::function<std::optional<std::string>()>& probe)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        test::host_failed("fork");
+    if (child == 0)
+        ::_exit(probe() ? 1 : 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the read never ended";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ParallelPortProbe, NothingWhereThereIsNoneOrItCannotBeRead)
+{
+    write_probe(0, "");
+    // A read that fails (EISDIR) would fail again for ever.
+    std::filesystem::create_directories(port_directory(1) / "autoprobe");
+    port_directory(2);
+    EXPECT_TRUE(gives_nothing_and_ends([&] { return probe(0); })) << "empty";
+    EXPECT_TRUE(gives_nothing_and_ends([&] { return probe(1); })) << "a directory in its place";
+    EXPECT_TRUE(gives_nothing_and_ends([&] { return probe(2); })) << "a port without a probe";
+    EXPECT_TRUE(gives_nothing_and_ends([&] { return probe(9); })) << "no such port";
 }
 
 struct ShownCase {
