@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,46 +30,122 @@ using std::chrono::milliseconds;
 constexpr milliseconds kFirstBackoff{10};
 constexpr milliseconds kLongestBackoff{100};
 
+// The kernel's memory devices: /dev/null, /dev/full and the like.
+constexpr unsigned kMemoryDevicesMajor = 1;
+
+// Raw both ways, as a serial port is: no CR added to LF, nothing echoed
+// back to the printer, no XON or XOFF of our own, every answer byte as it
+// came. The line's speed and framing stay as the device's owner set them
+// (a USB-serial adapter standing in for the parallel port).
+termios raw_printer_mode(const termios& before)
+{
+    termios mode = before;
+    ::cfmakeraw(&mode);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY);
+    mode.c_cflag = before.c_cflag;
+    // cfmakeraw's one byte at least and no timer: with the descriptor's
+    // O_NONBLOCK a read with nothing there says EAGAIN, and 0 is a hang-up.
+    return mode;
+}
+
+// The device took the mode, not just said so: tcsetattr succeeds when any
+// part of a change sticks.
+bool has_mode(int fd, const termios& wanted)
+{
+    termios now{};
+    return ::tcgetattr(fd, &now) == 0 && now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+           now.c_lflag == wanted.c_lflag;
+}
+
+// Only lp and usblp answer; a terminal or /dev/null says ENOTTY and
+// simply has no status.
+std::optional<std::uint8_t> printer_status(PrinterLine& line)
+{
+    int status = 0;
+    if (line.read_status(status) != 0)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(status & 0xFF);
+}
+
 // The wait for one byte: until the device has room, or the deadline.
-class ByteWait {
+class RoomWait {
 public:
-    ByteWait(int fd, WaitClock& clock, milliseconds limit) : fd_(fd), clock_(clock), deadline_(clock, limit) {}
+    RoomWait(PrinterLine& line, WaitClock& clock, milliseconds limit) : line_(line), clock_(clock), deadline_(clock, limit)
+    {
+    }
 
     // Waits a while for room; false once the deadline has passed.
     bool wait()
     {
         if (deadline_.passed())
             return false;
-        if (poll_said_ready_) {
+        if (poll_returns_at_once_) {
             clock_.sleep(std::min(backoff_, deadline_.left()));
             backoff_ = std::min(backoff_ * 2, kLongestBackoff);
             return true;
         }
-        pollfd entry{fd_, POLLOUT, 0};
-        // Once poll has said ready and the byte still did not go, this
-        // device's poll does not wait (lp's), and sleeping takes its place.
-        poll_said_ready_ = ::poll(&entry, 1, deadline_.poll_timeout()) > 0;
+        // Once poll has returned before its time and the byte still did
+        // not go, this device's poll does not wait (lp's), and sleeping
+        // takes its place.
+        const int ready = line_.poll_for_room(deadline_.poll_timeout());
+        poll_returns_at_once_ = ready > 0 || (ready < 0 && errno != EINTR);
         return true;
     }
 
 private:
-    int fd_;
+    PrinterLine& line_;
     WaitClock& clock_;
     Deadline deadline_;
     milliseconds backoff_ = kFirstBackoff;
-    bool poll_said_ready_ = false;
+    bool poll_returns_at_once_ = false;
+};
+
+class HostPrinterLine final : public PrinterLine {
+public:
+    explicit HostPrinterLine(int fd) : fd_(fd) {}
+
+    ssize_t write_byte(std::uint8_t byte) noexcept override { return ::write(fd_, &byte, 1); }
+    int poll_for_room(int timeout_ms) noexcept override
+    {
+        pollfd entry{fd_, POLLOUT, 0};
+        return ::poll(&entry, 1, timeout_ms);
+    }
+    int read_status(int& status) noexcept override { return ::ioctl(fd_, LPGETSTATUS, &status); }
+
+private:
+    int fd_;
 };
 
 }  // namespace
 
+void send_printer_byte(PrinterLine& line, std::uint8_t byte, WaitClock& clock, milliseconds limit)
+{
+    RoomWait room(line, clock, limit);
+    for (;;) {
+        const ssize_t written = line.write_byte(byte);
+        if (written == 1)
+            return;
+        const int error = written < 0 ? errno : EAGAIN;
+        if (!is_retryable_write_error(error))
+            port_failed(write_error_for(error, printer_status(line)));
+        if (error == EINTR)
+            continue;
+        if (!room.wait())
+            port_failed(timeout_error_for(printer_status(line)));
+    }
+}
+
 PrinterDevice::PrinterDevice(const std::string& path, milliseconds byte_limit, WaitClock& clock)
-    : fd_(open_character_device(path, O_WRONLY)), path_(path), byte_limit_(byte_limit), clock_(clock)
+    : PrinterDevice(open_character_device(path, O_WRONLY), path, false, byte_limit, clock)
 {
 }
 
-PrinterDevice::PrinterDevice(int fd, std::string path, bool readable, WaitClock& clock)
-    : fd_(fd), path_(std::move(path)), readable_(readable), byte_limit_(kPrinterByteLimit), clock_(clock)
+PrinterDevice::PrinterDevice(int fd, std::string path, bool readable, milliseconds byte_limit, WaitClock& clock)
+    : fd_(fd), path_(std::move(path)), readable_(readable), byte_limit_(byte_limit), clock_(clock)
 {
+    take_for_this_opening();
+    if (::isatty(fd_))
+        make_terminal_raw();
 }
 
 std::unique_ptr<PrinterDevice> PrinterDevice::open_answering(const std::string& path, WaitClock& clock)
@@ -80,7 +160,47 @@ std::unique_ptr<PrinterDevice> PrinterDevice::open_answering(const std::string& 
         fd = open_character_device(path, O_WRONLY);
         readable = false;
     }
-    return std::unique_ptr<PrinterDevice>(new PrinterDevice(fd, path, readable, clock));
+    return std::unique_ptr<PrinterDevice>(new PrinterDevice(fd, path, readable, kPrinterByteLimit, clock));
+}
+
+void PrinterDevice::take_for_this_opening()
+{
+    // The kernel's memory devices keep nothing and are everyone's: no
+    // command can be cut into there, and a hold would only make two users
+    // of /dev/null wait on each other.
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && ::major(info.st_rdev) == kMemoryDevicesMajor)
+        return;
+    // Another copy of the program would send its command into the middle
+    // of ours. lp and usblp allow one opening at a time themselves, but
+    // not every printer device is theirs; the lock is what any device
+    // shows another holder.
+    int result = 0;
+    do
+        result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        give_back_and_fail(errno);
+}
+
+void PrinterDevice::make_terminal_raw()
+{
+    undo_.fd = fd_;
+    if (::tcgetattr(fd_, &undo_.modes) != 0)
+        give_back_and_fail(errno);
+    const termios mode = raw_printer_mode(undo_.modes);
+    // Recorded, and owed on every way out, before it is made: no way out
+    // leaves the terminal raw.
+    record_device_change(undo_, [](DeviceUndo& undo) { undo.restore_modes = true; });
+    ::tcsetattr(fd_, TCSANOW, &mode);
+    if (!has_mode(fd_, mode))
+        give_back_and_fail(errno);
+}
+
+void PrinterDevice::give_back_and_fail(int errno_value)
+{
+    close();
+    port_failed(open_error_for(errno_value));
 }
 
 ListenEnd PrinterDevice::listen(const AnswerFeed& feed, milliseconds limit)
@@ -101,45 +221,24 @@ PrinterDevice::~PrinterDevice() { close(); }
 
 void PrinterDevice::close() noexcept
 {
-    if (fd_ >= 0) {
-        // Linux releases the descriptor even when close reports an error.
-        ::close(fd_);
-        fd_ = -1;
+    if (fd_ < 0)
+        return;
+    if (undo_.fd >= 0) {
+        give_device_back(undo_);
+        undo_ = DeviceUndo{};
     }
+    // Linux releases the descriptor, and the lock with it, even when close
+    // reports an error.
+    ::close(fd_);
+    fd_ = -1;
 }
 
 void PrinterDevice::write_byte(std::uint8_t byte)
 {
     if (fd_ < 0)
-        fail(EBADF);
-    ByteWait wait(fd_, clock_, byte_limit_);
-    for (;;) {
-        const ssize_t written = ::write(fd_, &byte, 1);
-        if (written == 1)
-            return;
-        const int error = written < 0 ? errno : EAGAIN;
-        if (!is_retryable_write_error(error))
-            fail(error);
-        if (error == EINTR)
-            continue;
-        if (!wait.wait())
-            port_failed(timeout_error_for(printer_status()));
-    }
-}
-
-std::optional<std::uint8_t> PrinterDevice::printer_status() const
-{
-    // Only lp and usblp answer; a terminal or /dev/null says ENOTTY and
-    // simply has no status.
-    int status = 0;
-    if (::ioctl(fd_, LPGETSTATUS, &status) != 0)
-        return std::nullopt;
-    return static_cast<std::uint8_t>(status & 0xFF);
-}
-
-void PrinterDevice::fail(int errno_value) const
-{
-    port_failed(write_error_for(errno_value, printer_status()));
+        port_failed(write_error_for(EBADF, std::nullopt));
+    HostPrinterLine line(fd_);
+    send_printer_byte(line, byte, clock_, byte_limit_);
 }
 
 }  // namespace qv

@@ -10,13 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "support/expected_commands.h"
 #include "support/pane_checks.h"
+#include "support/process.h"
 #include "support/pty_device.h"
 #include "support/tcp_listener.h"
 #include "support/tmux_session.h"
@@ -25,29 +24,10 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
+using test::holds_open;
 using test::joined;
 using test::visible;
-
-// Whether the process has the device open: only inside a command.
-bool holds_open(pid_t pid, const std::string& device)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
-        if (std::filesystem::read_symlink(entry.path(), error) == device)
-            return true;
-    return false;
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 void expect_terminal_given_back(const test::TmuxSession& pane)
 {

@@ -3,11 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "support/not_a_device.h"
 #include "support/process.h"
 #include "support/pty_device.h"
+#include "support/terminal_program.h"
 
 namespace qv {
 namespace {
@@ -134,6 +138,60 @@ TEST(PrinterFailure, ReportTheStandardOutputRefusesIsOnTheStandardError)
     EXPECT_EQ(result.standard_error,
               "quorvantelle: the standard output: No space left on device\n"
               "Device unavailable in module QUORVANT at address 1000:02B6\n");
+}
+
+// A printer device that is a terminal left in the modes a new terminal
+// has: the printer gets no CR added to a line end, and the terminal its own
+// settings back.
+TEST(PrinterOnACookedTerminal, GetsTheBytesAsTheyAreAndItsOwnSettingsBack)
+{
+    test::PtyDevice printer(test::PtyModes::AsNew);
+    const termios before = printer.line_mode();
+    const test::ProcessResult result = run_with_printer(printer.slave_path(), "E;");
+    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
+    EXPECT_EQ(visible(printer.read_all()), visible(test::fixed_command("E", kLineEnd) + kTestPrint));
+    EXPECT_TRUE(test::same_modes(printer.line_mode(), before));
+}
+
+// Two copies of the program on one printer: while the first is inside a
+// command that the printer takes nothing of, the second is refused at once,
+// and the printer gets the first command whole, with nothing in it.
+TEST(TwoInstances, SecondIsUnavailableWhileTheFirstIsInsideACommand)
+{
+    using namespace std::chrono_literals;
+    test::PtyDevice printer;
+    const std::size_t filled = printer.fill();
+    test::TerminalRun run;
+    run.environment = {{"QUORVANTELLE_LPT1", printer.slave_path()}};
+    test::TerminalProgram first(run);
+    first.type("E");
+    // Held, not only open: the second must not win the hold in between.
+    ASSERT_TRUE(test::eventually([&] { return test::holds_flock(first.pid(), printer.slave_path()); }))
+        << "the first command never held the device";
+
+    test::ProcessRun second;
+    second.environment = run.environment;
+    second.standard_input = ";";
+    second.time_limit = 5s;
+    const test::ProcessResult result = test::run_quorvantelle(second);
+    EXPECT_FALSE(result.timed_out) << "the second waited for the first";
+    test::expect_fatal_report(result, 68, "Device unavailable");
+
+    // The printer takes bytes again: the first command goes out whole.
+    std::string received;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            received += printer.read_all(20ms);
+            return !test::holds_open(first.pid(), printer.slave_path());
+        },
+        10s));
+    received += printer.read_all();
+    const std::string command = test::fixed_command("E", kLineEnd);
+    EXPECT_EQ(received.size(), filled + command.size());
+    EXPECT_EQ(visible(received.substr(received.size() - std::min(received.size(), command.size()))),
+              visible(command));
+    first.type(kEsc);
+    EXPECT_EQ(first.wait_for_exit(), 0);
 }
 
 class LptNotADevice : public ::testing::Test {

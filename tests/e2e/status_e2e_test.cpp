@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/cups_scheduler.h"
@@ -27,6 +25,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
 using test::PjlBehaviour;
 using test::visible;
 
@@ -234,6 +233,21 @@ TEST_P(DeviceStatus, PrinterDeviceAndSerialPortReadTheAnswersBack)
 INSTANTIATE_TEST_SUITE_P(Printers, DeviceStatus, ::testing::ValuesIn(kDeviceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A printer device that is a terminal in the modes a new terminal has: the
+// job goes out as it is, the printer's answers are not echoed back to it,
+// and the terminal gets its own settings back.
+TEST(DeviceStatusOnACookedTerminal, ReportsWithTheJobAsItIsAndTheSettingsBack)
+{
+    test::PjlPtyPrinter printer(PjlBehaviour::Answers, test::PtyModes::AsNew);
+    const termios before = printer.line_mode();
+    const test::ProcessResult result = run_status({{"QUORVANTELLE_LPT1", printer.slave_path()}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(visible(result.standard_output), visible(kFullReport));
+    EXPECT_EQ(printer.wait_for_jobs(1, 2s), 1);
+    expect_status_query(printer.received());
+    EXPECT_TRUE(test::same_modes(printer.line_mode(), before));
+}
+
 TEST(DeviceStatusBounds, SilentPrinterDeviceIsDeviceTimeoutAfterTenSeconds)
 {
     test::PjlPtyPrinter printer(PjlBehaviour::Silent);
@@ -320,7 +334,9 @@ TEST_P(SignalDuringTheAnswerWait, SigtermEndsItAtOnceWithTheDeviceGivenBack)
         network = std::make_unique<test::PjlNetworkPrinter>(PjlBehaviour::Silent);
         target = network->uri();
     } else {
-        device = std::make_unique<test::PjlPtyPrinter>(PjlBehaviour::Silent);
+        // The printer device a terminal as a new one is, to be made raw.
+        device = std::make_unique<test::PjlPtyPrinter>(PjlBehaviour::Silent,
+                                                       serial ? test::PtyModes::Raw : test::PtyModes::AsNew);
         target = device->slave_path();
     }
     const termios before = device ? device->line_mode() : termios{};
@@ -334,6 +350,8 @@ TEST_P(SignalDuringTheAnswerWait, SigtermEndsItAtOnceWithTheDeviceGivenBack)
     ASSERT_EQ(device ? device->wait_for_jobs(1, 5s) : network->wait_for_jobs(1, 5s), 1) << "the job never came";
     if (serial) {
         ASSERT_TRUE(device->is_exclusive()) << "in use while it waits";
+    }
+    if (device) {
         ASSERT_FALSE(test::same_modes(device->line_mode(), before)) << "its own line settings while it waits";
     }
 
@@ -348,21 +366,12 @@ TEST_P(SignalDuringTheAnswerWait, SigtermEndsItAtOnceWithTheDeviceGivenBack)
         ASSERT_EQ(jobs.size(), 1u);
         expect_status_query(jobs.front());
     }
-    if (serial) {
+    if (device) {
         EXPECT_TRUE(test::same_modes(device->line_mode(), before)) << "its own line settings back";
+    }
+    if (serial) {
         EXPECT_FALSE(device->is_exclusive());
     }
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // Nothing has gone to the printer while the connection is being made, so

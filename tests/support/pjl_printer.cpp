@@ -396,9 +396,9 @@ void PjlNetworkPrinter::serve()
     }
 }
 
-PjlPtyPrinter::PjlPtyPrinter(PjlBehaviour behaviour) : model_(behaviour)
+PjlPtyPrinter::PjlPtyPrinter(PjlBehaviour behaviour, PtyModes modes) : model_(behaviour)
 {
-    PtyPair pty = open_raw_pty();
+    PtyPair pty = modes == PtyModes::Raw ? open_raw_pty() : open_pty();
     master_ = pty.master;
     slave_ = pty.slave;
     slave_path_ = std::move(pty.slave_path);

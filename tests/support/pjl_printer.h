@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/pty_device.h"
+
 namespace qv::test {
 
 enum class PjlBehaviour {
@@ -147,11 +149,12 @@ private:
     std::thread server_;
 };
 
-// The printer on the master side of a raw pseudo-terminal, whose slave is
-// the device the program opens. It keeps its defaults across jobs.
+// The printer on the master side of a pseudo-terminal (raw unless told),
+// whose slave is the device the program opens. It keeps its defaults
+// across jobs.
 class PjlPtyPrinter {
 public:
-    explicit PjlPtyPrinter(PjlBehaviour behaviour);
+    explicit PjlPtyPrinter(PjlBehaviour behaviour, PtyModes modes = PtyModes::Raw);
     ~PjlPtyPrinter();
 
     PjlPtyPrinter(const PjlPtyPrinter&) = delete;
@@ -180,7 +183,7 @@ private:
     void serve();
 
     int master_ = -1;
-    int slave_ = -1;  // held, so the terminal keeps its raw modes between openings
+    int slave_ = -1;  // held, so the terminal keeps its modes between openings
     int stop_read_ = -1;
     int stop_write_ = -1;
     std::string slave_path_;

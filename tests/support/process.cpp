@@ -8,11 +8,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <sstream>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +199,48 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
     };
     result.cpu_time = microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
     return result;
+}
+
+bool holds_open(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            return true;
+    return false;
+}
+
+bool holds_flock(pid_t pid, const std::string& path)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return false;
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", ::major(file.st_dev), ::minor(file.st_dev),
+                  static_cast<unsigned long>(file.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 4711 00:1e:4 0 EOF"; a waiter's line has
+    // "->" after the number.
+    std::istringstream locks(read_file("/proc/locks"));
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, holder, where;
+        fields >> number >> kind >> advisory >> mode >> holder >> where;
+        if (kind == "FLOCK" && holder == std::to_string(pid) && where == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 ProcessResult run_quorvantelle(const ProcessRun& run)

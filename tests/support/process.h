@@ -4,8 +4,10 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +54,17 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts);
 
 // Throws std::runtime_error when the program cannot be started.
 ProcessResult run_process(const std::string& program, const ProcessRun& run);
+
+// Whether the process has the path open now.
+bool holds_open(pid_t pid, const std::string& path);
+
+// Whether the process holds an flock(2) on the file at path now.
+bool holds_flock(pid_t pid, const std::string& path);
+
+// Looks again every 10 ms until the condition holds or the limit passes;
+// whether it held.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // The program under test, as built. A sanitizer report on its standard
 // error fails the test; anything else there is passed on to the test's.

@@ -73,9 +73,9 @@ bool same_modes(const termios& a, const termios& b)
            ::cfgetospeed(&a) == ::cfgetospeed(&b);
 }
 
-PtyDevice::PtyDevice()
+PtyDevice::PtyDevice(PtyModes modes)
 {
-    PtyPair pty = open_raw_pty();
+    PtyPair pty = modes == PtyModes::Raw ? open_raw_pty() : open_pty();
     master_ = pty.master;
     slave_ = pty.slave;
     slave_path_ = std::move(pty.slave_path);
@@ -114,6 +114,18 @@ std::string PtyDevice::read_all(std::chrono::milliseconds quiet)
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         return received;
+    }
+}
+
+void PtyDevice::answer(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(master_, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            host_failed("answer on " + slave_path_);
+        bytes.remove_prefix(static_cast<std::size_t>(put));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace qv::test {
 
@@ -28,10 +29,13 @@ PtyPair open_raw_pty();
 // program can set: flags, control characters and line speeds.
 bool same_modes(const termios& a, const termios& b);
 
+// How the slave side starts: raw, or in the modes a new terminal has.
+enum class PtyModes { Raw, AsNew };
+
 class PtyDevice {
 public:
     // Throws std::runtime_error when the host has no pseudo-terminals.
-    PtyDevice();
+    explicit PtyDevice(PtyModes modes = PtyModes::Raw);
     ~PtyDevice();
 
     PtyDevice(const PtyDevice&) = delete;
@@ -43,6 +47,10 @@ public:
     // Everything the slave side has been given and nobody has read yet:
     // reads until nothing more arrives for `quiet`.
     std::string read_all(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+
+    // Bytes from the printer: written to the master side, for the slave
+    // side to read.
+    void answer(std::string_view bytes);
 
     // Writes to the slave side until it takes no more, as a printer that
     // has stopped taking bytes; returns how many bytes it took.

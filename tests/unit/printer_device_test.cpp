@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "support/fatal_error_from.h"
 #include "support/not_a_device.h"
 #include "support/pty_device.h"
+#include "support/visible_bytes.h"
 
 namespace qv {
 namespace {
@@ -134,6 +136,74 @@ TEST(PrinterDevice, PrinterThatTakesTheByteLaterIsWaitedFor)
     received += printer.read_all();
     ASSERT_EQ(received.size(), filled + 1);
     EXPECT_EQ(received.back(), 'E');
+}
+
+// Each opening holds the device for itself, so that no other command can
+// go out inside one of ours.
+TEST(PrinterDeviceHold, AnotherOpeningWhileOneHoldsItIsUnavailable)
+{
+    test::PtyDevice printer;
+    {
+        PrinterDevice first(printer.slave_path());
+        expect_port_failure(fatal_error_from([&] { PrinterDevice second(printer.slave_path()); }),
+                            ErrorCode::DeviceUnavailable);
+        expect_port_failure(fatal_error_from([&] { PrinterDevice::open_answering(printer.slave_path()); }),
+                            ErrorCode::DeviceUnavailable);
+        first.write_byte('E');
+    }
+    // Closing gives it up.
+    PrinterDevice after(printer.slave_path());
+    after.write_byte('F');
+    after.close();
+    EXPECT_EQ(printer.read_all(), "EF");
+}
+
+TEST(PrinterDeviceHold, DeviceHeldByAnotherProgramIsUnavailable)
+{
+    test::PtyDevice printer;
+    const test::HeldDevice other(printer.slave_path());
+    expect_port_failure(fatal_error_from([&] { PrinterDevice device(printer.slave_path()); }),
+                        ErrorCode::DeviceUnavailable);
+}
+
+TEST(PrinterDeviceHold, MemoryDevicesAreSharedByEveryone)
+{
+    const test::HeldDevice other("/dev/null");
+    PrinterDevice first("/dev/null");
+    PrinterDevice second("/dev/null");
+    first.write_byte('E');
+    second.write_byte('E');
+}
+
+// A printer device that is a terminal (a USB-serial adapter standing in for
+// the parallel port), left in the modes a new terminal has.
+class PrinterOnACookedTerminal : public ::testing::Test {
+protected:
+    test::PtyDevice printer_{test::PtyModes::AsNew};
+    const termios before_ = printer_.line_mode();
+};
+
+TEST_F(PrinterOnACookedTerminal, IsRawWhileOpenWithItsFramingKept)
+{
+    const auto device = PrinterDevice::open_answering(printer_.slave_path());
+    const termios open = printer_.line_mode();
+    EXPECT_EQ(open.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(open.c_oflag & OPOST, 0u);
+    EXPECT_EQ(open.c_iflag & (ICRNL | IXON | IXOFF | ISTRIP), 0u);
+    EXPECT_EQ(open.c_cflag, before_.c_cflag);
+}
+
+TEST_F(PrinterOnACookedTerminal, BytesGoOutAsTheyAreAndAnswersAreNotEchoed)
+{
+    const std::string sent = "\x1B&l0O\r\n\n\r\t\x7F\x03\x1A\xFF";
+    {
+        const auto device = PrinterDevice::open_answering(printer_.slave_path());
+        for (char c : sent)
+            device->write_byte(static_cast<std::uint8_t>(c));
+        printer_.answer("@PJL ECHO QV1\r\n\f");
+        EXPECT_EQ(test::visible(printer_.read_all()), test::visible(sent));
+    }
+    EXPECT_TRUE(test::same_modes(printer_.line_mode(), before_)) << "its own settings back";
 }
 
 // The whole way from the port name to the device, as the program goes.
