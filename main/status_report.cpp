@@ -151,8 +151,8 @@ std::string printer_status_report(const PjlAnswerReader& answers, const std::opt
 std::string queue_status_report(const QueueStatus& status)
 {
     std::string report;
-    // A printer asked itself has no queue; its device ID and counters,
-    // where it gives them, follow its state.
+    // A printer asked itself has no queue; its counters, supplies and
+    // device ID, where it gives them, follow its state.
     const bool is_queue = !status.queue.empty();
     if (is_queue)
         report += line("Queue", shown(status.queue));
@@ -164,13 +164,12 @@ std::string queue_status_report(const QueueStatus& status)
     report += line("Reasons", status.state_reasons.empty() ? "unknown" : joined(status.state_reasons, kMaxListShown));
     report += line("Accepting jobs", !status.accepting_jobs ? "unknown" : *status.accepting_jobs ? "yes" : "no");
     report += line("Queued jobs", status.queued_jobs ? std::to_string(*status.queued_jobs) : "unknown");
-    if (is_queue)
-        return report;
     if (status.impressions)
         report += line("Pages", std::to_string(*status.impressions));
     if (status.media_sheets)
         report += line("Sheets", std::to_string(*status.media_sheets));
-    if (!status.device_id.empty())
+    report += supplies_report(status.supplies);
+    if (!is_queue && !status.device_id.empty())
         report += device_id_report(parse_device_id(status.device_id));
     return report;
 }

@@ -43,9 +43,9 @@ std::string supplies_report(const std::vector<PrinterSupply>& supplies);
 // Maker:, Model:, Languages: and the PCL warning alone.
 std::string device_id_report(const DeviceId& id);
 
-// Queue:, Printer:, Status:, Reasons:, Accepting jobs:, Queued jobs:; for a
-// printer asked itself no Queue:, and Pages:, Sheets: and the device ID's
-// lines where it gives them.
+// Queue:, Printer:, Status:, Reasons:, Accepting jobs:, Queued jobs:, then
+// Pages:, Sheets: and Supplies: where they are given; for a printer asked
+// itself no Queue:, and the device ID's lines last where it gives one.
 std::string queue_status_report(const QueueStatus& status);
 
 struct StatusOutcome {

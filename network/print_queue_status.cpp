@@ -7,6 +7,7 @@
 
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
+#include "network/printer_attributes.h"
 #include "process/held_signals.h"
 #include "process/host_clock.h"
 #include "network/spooler_connection.h"
@@ -17,9 +18,10 @@ namespace {
 
 // Exactly these, and so never device-uri, which may hold a user name and
 // a password.
-constexpr std::array<const char*, 7> kRequested{
-    "printer-name",          "printer-make-and-model", "printer-state", "printer-state-message",
-    "printer-state-reasons", "printer-is-accepting-jobs", "queued-job-count",
+constexpr std::array<const char*, 10> kRequested{
+    "printer-name",          "printer-make-and-model",    "printer-state",    "printer-state-message",
+    "printer-state-reasons", "printer-is-accepting-jobs", "queued-job-count", kMarkerAttributes[0],
+    kMarkerAttributes[1],    kMarkerAttributes[2],
 };
 
 // One attribute of a queue's, read into its status where it is one of
@@ -59,6 +61,8 @@ std::vector<QueueStatus> queue_statuses_in(ipp_t* response)
 {
     const CupsLibrary& cups = cups_library();
     std::vector<QueueStatus> statuses;
+    // The supplies a backend reported for each queue, its marker lists.
+    std::vector<MarkerLists> markers;
     bool in_printer_group = false;
     for (ipp_attribute_t* attribute = cups.ippFirstAttribute(response); attribute != nullptr;
          attribute = cups.ippNextAttribute(response)) {
@@ -72,10 +76,14 @@ std::vector<QueueStatus> queue_statuses_in(ipp_t* response)
             if (statuses.size() == kMaxQueuesListed)
                 break;
             statuses.emplace_back();
+            markers.emplace_back();
             in_printer_group = true;
         }
-        read_queue_attribute(cups, attribute, name, statuses.back());
+        if (!markers.back().take(attribute, name))
+            read_queue_attribute(cups, attribute, name, statuses.back());
     }
+    for (std::size_t index = 0; index < statuses.size(); ++index)
+        statuses[index].supplies = markers[index].supplies();
     return statuses;
 }
 

@@ -4,6 +4,7 @@
 
 #include "network/cups_library.h"
 #include "network/print_queue_status.h"
+#include "port/marker_supplies.h"
 
 namespace qv {
 
@@ -59,7 +60,37 @@ QueueStatus printer_status_from(ipp_t* answer)
     status.device_id = attribute_text(answer, "printer-device-id");
     status.impressions = attribute_integer(answer, "printer-impressions-completed", IPP_TAG_INTEGER);
     status.media_sheets = attribute_integer(answer, "printer-media-sheets-completed", IPP_TAG_INTEGER);
+    MarkerLists markers;
+    for (const char* name : kMarkerAttributes)
+        if (ipp_attribute_t* attribute = cups.ippFindAttribute(answer, name, IPP_TAG_ZERO))
+            markers.take(attribute, name);
+    status.supplies = markers.supplies();
     return status;
 }
+
+bool MarkerLists::take(ipp_attribute_t* attribute, std::string_view name)
+{
+    const CupsLibrary& cups = cups_library();
+    const int count = std::min<int>(cups.ippGetCount(attribute), static_cast<int>(kMaxMarkers));
+    const ipp_tag_t type = cups.ippGetValueTag(attribute);
+    if (name == "marker-levels") {
+        levels.clear();
+        if (type == IPP_TAG_INTEGER)
+            for (int i = 0; i < count; ++i)
+                levels.push_back(cups.ippGetInteger(attribute, i));
+        return true;
+    }
+    std::vector<std::string>* texts = name == "marker-names" ? &names : name == "marker-types" ? &types : nullptr;
+    if (!texts)
+        return false;
+    texts->clear();
+    for (int i = 0; i < count; ++i) {
+        const char* text = cups.ippGetString(attribute, i, nullptr);
+        texts->emplace_back(text ? std::string_view(text).substr(0, kMaxText) : std::string_view());
+    }
+    return true;
+}
+
+std::vector<PrinterSupply> MarkerLists::supplies() const { return supplies_from_markers(names, types, levels); }
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 
 #include "port/ipp_printer_state.h"
 #include "port/port_name.h"
+#include "port/printer_supplies.h"
 
 namespace qv {
 
@@ -60,6 +61,7 @@ struct QueueStatus {
     std::string device_id{};            // printer-device-id, IEEE 1284
     std::optional<int> impressions{};   // printer-impressions-completed: pages printed
     std::optional<int> media_sheets{};  // printer-media-sheets-completed
+    std::vector<PrinterSupply> supplies{};  // from marker-names, marker-types, marker-levels
     bool operator==(const QueueStatus&) const = default;
 };
 

@@ -195,6 +195,36 @@ TEST_F(IppPrinter, StatusIsThePrintersOwnWithoutAQueueOrAnAddress)
                                        "Accepting jobs: no\nQueued jobs: 0\n");
 }
 
+// Marker levels as a backend leaves them in the scheduler's printers.conf:
+// the printer asked itself and the spooler asked for its queue both list
+// them, one Supplies: line each, with IPP's special levels spelled out.
+TEST_F(IppPrinter, SuppliesAsTheBackendLeftThemInBothReports)
+{
+    scheduler_->add_printer_lines(kQueue, {"Attribute marker-names Black Toner,Drum,Waste Toner Box,Fuser",
+                                           "Attribute marker-types toner,opc,waste-toner,fuser",
+                                           "Attribute marker-levels 80,-3,40,-2"});
+    const std::string supplies = "Supplies: Black Toner (toner): 80% left\n"
+                                 "Supplies: Drum (drum): some remaining\n"
+                                 "Supplies: Waste Toner Box (waste toner): 40% full\n"
+                                 "Supplies: Fuser (fuser): unknown\n";
+    const test::ProcessResult printer = run_on(uri(), "", {"--status"});
+    EXPECT_EQ(printer.exit_status, 0) << visible(printer.standard_output);
+    EXPECT_EQ(printer.standard_output, "Printer: Local Raw Printer\nStatus: idle\nReasons: none\n"
+                                       "Accepting jobs: yes\nQueued jobs: 0\n" +
+                                           supplies);
+
+    test::ProcessRun run;
+    run.environment = scheduler_->client_environment();
+    run.environment.emplace_back("QUORVANTELLE_LPT1", "cups:" + kQueue);
+    run.arguments = {"--status"};
+    const test::ProcessResult queue = test::run_quorvantelle(run);
+    EXPECT_EQ(queue.exit_status, 0) << visible(queue.standard_output);
+    EXPECT_EQ(queue.standard_output, "Queue: laser\nPrinter: Local Raw Printer\nStatus: idle\nReasons: none\n"
+                                     "Accepting jobs: yes\nQueued jobs: 0\n" +
+                                         supplies);
+    EXPECT_EQ(printer_.accepted(), 0u);
+}
+
 // An IPP job has no answer channel: the PJL job goes out whole, and the
 // prompt row can only say that it was sent.
 TEST(IppDefaults, OnePrintJobAndDefaultSent)
