@@ -26,7 +26,7 @@ struct Field {
 };
 
 // The report's labels and their names in JSON.
-constexpr std::array<Field, 13> kFields{{
+constexpr std::array<Field, 15> kFields{{
     {"Printer", "printer", FieldKind::Text},
     {"Status", "status", FieldKind::Text},
     {"Pages", "pages", FieldKind::Count},
@@ -40,6 +40,8 @@ constexpr std::array<Field, 13> kFields{{
     {"Accepting jobs", "accepting_jobs", FieldKind::YesNo},
     {"Queued jobs", "queued_jobs", FieldKind::Count},
     {"Supplies", "supplies", FieldKind::Supply},
+    {"Description", "description", FieldKind::Text},
+    {"Conditions", "conditions", FieldKind::Text},
 }};
 
 const Field* field_labelled(std::string_view label)
@@ -48,6 +50,20 @@ const Field* field_labelled(std::string_view label)
         if (field.label == label)
             return &field;
     return nullptr;
+}
+
+// Where PJL and SNMP could both give a count, the report says which did:
+// "1234 (from SNMP)" is SNMP's count.
+std::optional<std::string_view> count_source(std::string_view& text)
+{
+    for (std::string_view source : {"PJL", "SNMP"}) {
+        const std::string suffix = " (from " + std::string(source) + ")";
+        if (text.ends_with(suffix)) {
+            text.remove_suffix(suffix.size());
+            return source;
+        }
+    }
+    return std::nullopt;
 }
 
 json count_value(std::string_view text)
@@ -146,7 +162,11 @@ std::string status_json_line(const DestinationStatus& status)
             object["notes"].push_back(line);
             continue;
         }
-        json value = field_value(*field, line.substr(colon + 2));
+        std::string_view text = line.substr(colon + 2);
+        if (field->kind == FieldKind::Count)
+            if (const std::optional<std::string_view> source = count_source(text))
+                object[std::string(field->name) + "_from"] = *source;
+        json value = field_value(*field, text);
         if (field->kind == FieldKind::Supply)
             object[std::string(field->name)].push_back(std::move(value));
         else

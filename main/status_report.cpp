@@ -5,6 +5,9 @@
 #include "main/fatal_report.h"
 #include "main/pjl_question.h"
 #include "main/printer_text.h"
+#include "mib/marker_supplies.h"
+#include "mib/printer_conditions.h"
+#include "mib/printer_mib.h"
 #include "pcl/pjl_job.h"
 #include "base/fatal_error.h"
 #include "port/ipp_printer_state.h"
@@ -110,6 +113,57 @@ std::string supply_text(const PrinterSupply& supply)
     return name + " (" + kind + "): " + supply_level_text(supply);
 }
 
+// PJL's status where it gave one, else the agent's: "idle (device
+// warning, from SNMP)".
+std::string status_from_both(const PjlStatus& pjl, const PrinterMib& mib)
+{
+    if (known(pjl.display)) {
+        std::string text = status_text(pjl);
+        if (text.ends_with(')'))
+            text.insert(text.size() - 1, ", from PJL");
+        else
+            text += " (from PJL)";
+        return text;
+    }
+    if (!mib.printer_status && !mib.device_status)
+        return status_text(pjl);
+    std::string text = mib.printer_status ? printer_status_name(*mib.printer_status) : "unknown";
+    text += " (";
+    if (mib.device_status)
+        text += "device " + device_status_name(*mib.device_status) + ", ";
+    return text + "from SNMP)";
+}
+
+std::string pages_from_both(const PjlValue& pjl, const PrinterMib& mib)
+{
+    if (known(pjl))
+        return shown(pjl) + " (from PJL)";
+    if (mib.lifetime_pages)
+        return std::to_string(*mib.lifetime_pages) + " (from SNMP)";
+    return "unknown";
+}
+
+std::string joined_words(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+// The agent's own lines: Description:, Conditions: and the supplies.
+std::string agent_report(const PrinterMib& mib)
+{
+    std::string report;
+    if (mib.description)
+        report += line("Description", mib.description->empty() ? "unknown" : shown(*mib.description));
+    if (mib.detected_errors) {
+        const std::vector<std::string> conditions = detected_conditions(*mib.detected_errors);
+        report += line("Conditions", conditions.empty() ? "none" : joined_words(conditions));
+    }
+    return report + supplies_report(printer_supplies(mib));
+}
+
 }  // namespace
 
 std::string supplies_report(const std::vector<PrinterSupply>& supplies)
@@ -135,14 +189,26 @@ std::string device_id_report(const DeviceId& id)
     return report;
 }
 
-std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id)
+std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id,
+                                  const AgentAnswers& agent)
 {
     std::string report;
     report += line("Printer", shown(printer_id(answers)));
-    report += line("Status", status_text(printer_status(answers)));
-    report += line("Pages", shown(page_count(answers)));
-    if (const std::string defaults = defaults_text(answers); !defaults.empty())
-        report += line("Defaults", defaults);
+    if (agent.answered) {
+        const PrinterMib mib = read_printer_mib(agent.values);
+        report += line("Status", status_from_both(printer_status(answers), mib));
+        report += line("Pages", pages_from_both(page_count(answers), mib));
+        if (const std::string defaults = defaults_text(answers); !defaults.empty())
+            report += line("Defaults", defaults);
+        report += agent_report(mib);
+    } else {
+        report += line("Status", status_text(printer_status(answers)));
+        report += line("Pages", shown(page_count(answers)));
+        if (const std::string defaults = defaults_text(answers); !defaults.empty())
+            report += line("Defaults", defaults);
+        if (!agent.advice.empty())
+            report += line("Note", agent.advice);
+    }
     if (id)
         report += device_id_report(*id);
     return report;
@@ -180,13 +246,16 @@ StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std:
         return {queue_status_report(ports.ipp_status(port)), 0};
 
     const PjlQuestion question{std::string(token), status_query_job(token), status_questions(), true};
+    // Asked first, so that its wait runs beside the job's.
+    const std::unique_ptr<AgentQuery> agent_query = ports.ask_agent(port);
     const PjlHearing heard = ask_printer(ports, port, question);
     std::optional<DeviceId> id;
     if (heard.device_id)
         id = parse_device_id(*heard.device_id);
+    const AgentAnswers agent = agent_query ? agent_query->answers() : AgentAnswers{};
 
-    if (heard.answers.echo_seen())
-        return {printer_status_report(heard.answers, id), 0};
+    if (heard.answers.echo_seen() || agent.answered)
+        return {printer_status_report(heard.answers, id, agent), 0};
     // Reaching the bound is no time limit passing: it is said as it is.
     const bool too_much = heard.answers.full();
     if (!too_much && heard.end == ListenEnd::Closed)

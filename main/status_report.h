@@ -29,8 +29,13 @@ inline constexpr int kClosedWithoutAnswerStatus = static_cast<int>(ErrorCode::De
 // Printer:, Status:, Pages: and Defaults: (the user defaults the printer
 // named, no line when it named none) from the answers; Maker:, Model: and
 // Languages: from the device ID where there is one, with a warning when its
-// command set lists no PCL. Every value escaped and bounded.
-std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id);
+// command set lists no PCL. Where the printer's SNMP agent answered too,
+// Status: and Pages: say which of the two they come from (PJL's where both
+// give one: it is the printer's answer to our own job), and Description:
+// (sysDescr), Conditions: (hrPrinterDetectedErrorState) and the Supplies:
+// lines follow Pages:. Every value escaped and bounded.
+std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id,
+                                  const AgentAnswers& agent = {});
 
 // One "Supplies: NAME (KIND): LEVEL" line a supply, in the list's order, at
 // most kMaxSuppliesShown of them and then a line saying how many more there
@@ -54,8 +59,10 @@ struct StatusOutcome {
 };
 
 // Asks the port: the spooler for a queue, else one PJL status job whose
-// ECHO carries the token. A printer that gives none of our answers in time
-// throws FatalError "Device timeout"; so do the port's own failures.
+// ECHO carries the token, and beside it the printer's SNMP agent where the
+// port has one. A printer that gives none of our answers in time, nor its
+// agent any, throws FatalError "Device timeout"; so do the port's own
+// failures.
 StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std::string_view token);
 
 // The whole of --status: the report, or for a failure the usual report line

@@ -1,8 +1,9 @@
 # The Debian package: cmake --build build --target package writes
 # build/quorvantelle_<version>_<arch>.deb with CPack's DEB generator.
 # Its dependencies are found from the binary (dpkg-shlibdeps, in dpkg-dev);
-# the spooler library is loaded only for cups: destinations, so the package
-# recommends it rather than depending on it.
+# the spooler library is loaded only for cups: destinations, and net-snmp's
+# only to ask a network printer's agent, so the package recommends them
+# rather than depending on them.
 
 set(QUORVANTELLE_MAINTAINER "the Quorvantelle developers <developers@quorvantelle.example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
@@ -37,7 +38,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUORVANTELLE_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libsnmp40")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 # strip keeps the compilers' .comment notes; Debian's own packages drop them.

@@ -13,6 +13,7 @@
 
 #include "port/ipp_printer_state.h"
 #include "port/port_name.h"
+#include "port/printer_agent.h"
 #include "port/printer_supplies.h"
 
 namespace qv {
@@ -75,6 +76,10 @@ public:
     virtual QueueStatus ipp_status(PortName port) = 0;
     // Opens the port for one job and its answers, or throws FatalError.
     virtual std::unique_ptr<AnsweringPort> open_answering(PortName port) = 0;
+    // Starts asking the printer's management agent, beside the job: nothing
+    // where the port has none (only a network printer has one) or it is
+    // switched off. Never throws.
+    virtual std::unique_ptr<AgentQuery> ask_agent(PortName) { return nullptr; }
 };
 
 }  // namespace qv

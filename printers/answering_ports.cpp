@@ -9,6 +9,7 @@
 #include "network/ipp_printer_status.h"
 #include "network/print_queue_device.h"
 #include "network/print_queue_status.h"
+#include "network/printer_agent_session.h"
 #include "devices/printer_device.h"
 #include "devices/serial_device.h"
 #include "network/socket_device.h"
@@ -179,6 +180,17 @@ std::unique_ptr<AnsweringPort> HostAnsweringPorts::open_answering(PortName port)
 {
     const PortTarget chosen = target(port);
     return std::make_unique<HeldAnswers>([&] { return open_target(chosen); });
+}
+
+std::unique_ptr<AgentQuery> HostAnsweringPorts::ask_agent(PortName port)
+{
+    const PortTarget chosen = target(port);
+    if (chosen.kind != PortTarget::Kind::Socket)
+        return nullptr;
+    const std::optional<AgentSettings> settings = host_agent_settings();
+    if (!settings)
+        return nullptr;
+    return start_agent_query(chosen.path, *settings, host_network_limits());
 }
 
 }  // namespace qv

@@ -23,6 +23,9 @@ public:
     // print queue takes the job as one raw job and an IPP printer as one
     // Print-Job, and neither can answer.
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override;
+    // A network printer's SNMP agent at its host, unless the settings
+    // switch it off.
+    std::unique_ptr<AgentQuery> ask_agent(PortName port) override;
 
 private:
     PortTarget target(PortName port) const;

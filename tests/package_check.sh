@@ -61,9 +61,11 @@ depends=$(names Depends)
 for library in libc6 libstdc++6 libgcc-s1 libtinfo6; do
     [[ " $depends" == *" $library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
-# The spooler's library is loaded only for cups: destinations: recommended.
+# The spooler's library is loaded only for cups: destinations, net-snmp's
+# only to ask a network printer's agent: recommended.
 [[ " $depends" != *" libcups2 "* ]] || fail "Depends on libcups2: $(field Depends)"
-[ "$(names Recommends)" = "libcups2 " ] || fail "Recommends: $(field Recommends)"
+[[ " $depends" != *" libsnmp40 "* ]] || fail "Depends on libsnmp40: $(field Depends)"
+[ "$(names Recommends)" = "libcups2 libsnmp40 " ] || fail "Recommends: $(field Recommends)"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

@@ -224,6 +224,25 @@ TEST(StatusJson, GivesEveryFieldUnderItsName)
     EXPECT_EQ(queue_object["queued_jobs"], 2);
 }
 
+TEST(StatusJson, AgentsLinesAndTheSourceOfTheCount)
+{
+    const DestinationStatus printer{
+        "socket://printer",
+        {"Printer: unknown\nStatus: idle (device warning, from SNMP)\nPages: 48213 (from SNMP)\n"
+         "Description: Example Laser\nConditions: low toner, door open\n"
+         "Supplies: Drum (drum): some remaining\n",
+         "", 0}};
+    const json object = json::parse(status_json_line(printer));
+    EXPECT_EQ(object["status"], "idle (device warning, from SNMP)");
+    EXPECT_EQ(object["pages"], 48213);
+    EXPECT_EQ(object["pages_from"], "SNMP");
+    EXPECT_EQ(object["description"], "Example Laser");
+    EXPECT_EQ(object["conditions"], "low toner, door open");
+    EXPECT_EQ(object["supplies"][0], (json{{"name", "Drum"}, {"kind", "drum"}, {"level", "some remaining"}}));
+    EXPECT_FALSE(object.contains("notes"));
+    EXPECT_EQ(json::parse(status_json_line({"socket://p", {"Pages: 7 (from PJL)\n", "", 0}}))["pages_from"], "PJL");
+}
+
 TEST(StatusJson, FailureHasItsReportLineAdviceAndStatus)
 {
     const DestinationStatus failed{

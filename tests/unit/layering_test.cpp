@@ -27,14 +27,15 @@ struct Layer {
 // devices, the network, the printers) implement the interfaces of the
 // screen and the ports and are wired in by the program's entry alone.
 const Layer kLayers[] = {
-    {"main", {"main", "printers", "network", "devices", "terminal", "process", "pcl", "screen", "port", "base"}},
-    {"printers", {"printers", "network", "devices", "process", "port", "base"}},
-    {"network", {"network", "devices", "process", "port", "base"}},
+    {"main", {"main", "printers", "network", "devices", "terminal", "process", "pcl", "screen", "mib", "port", "base"}},
+    {"printers", {"printers", "network", "devices", "process", "mib", "port", "base"}},
+    {"network", {"network", "devices", "process", "mib", "port", "base"}},
     {"devices", {"devices", "process", "port", "base"}},
     {"terminal", {"terminal", "process", "screen", "port", "base"}},
     {"process", {"process", "port", "base"}},
     {"pcl", {"pcl", "screen", "base"}},
     {"screen", {"screen", "base"}},
+    {"mib", {"mib", "port", "base"}},
     {"port", {"port", "base"}},
     {"base", {"base"}},
 };

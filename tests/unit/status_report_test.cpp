@@ -9,6 +9,7 @@
 #include <string>
 
 #include "main/status_report.h"
+#include "mib/printer_mib.h"
 #include "pcl/pjl_job.h"
 #include "base/fatal_error.h"
 #include "support/expected_commands.h"
@@ -33,6 +34,7 @@ struct Script {
     std::optional<QueueStatus> queue;
     std::string before_echo;  // what the printer says first, on the echo's line
     std::map<std::string, std::string> defaults = test::factory_defaults();
+    std::optional<AgentAnswers> agent;  // none: the port has no agent
 };
 
 Script printer(std::optional<test::PjlBehaviour> behaviour, ListenEnd end = ListenEnd::Silent)
@@ -55,6 +57,18 @@ public:
         if (script_.open_fails)
             port_failed(*script_.open_fails, script_.open_advice);
         return std::make_unique<Port>(*this);
+    }
+
+    std::unique_ptr<AgentQuery> ask_agent(PortName) override
+    {
+        struct Answered final : AgentQuery {
+            explicit Answered(AgentAnswers given) : given(std::move(given)) {}
+            AgentAnswers answers() override { return given; }
+            AgentAnswers given;
+        };
+        if (!script_.agent)
+            return nullptr;
+        return std::make_unique<Answered>(*script_.agent);
     }
 
     std::optional<PortName> opened;
@@ -242,6 +256,87 @@ TEST(StatusReport, IppPrinterReportsItselfWithItsDeviceIdAndCounters)
     script.queue = status;
     EXPECT_EQ(status_of(script).report, "Printer: Example Laser 4050\nStatus: idle\nReasons: none\n"
                                         "Accepting jobs: yes\nQueued jobs: 0\n");
+}
+
+AgentValue agent_number(AgentOid oid, std::int64_t value)
+{
+    return {std::move(oid), AgentValue::Kind::Number, value, ""};
+}
+
+AgentOid row(const AgentOid& column, std::initializer_list<std::uint32_t> index)
+{
+    AgentOid oid = column;
+    oid.insert(oid.end(), index);
+    return oid;
+}
+
+// A printer's agent that gave its status, a page count that differs from
+// PJL's, a condition and one toner.
+AgentAnswers answering_agent()
+{
+    return {true,
+            {{mib::kSysDescr, AgentValue::Kind::Text, 0, "Laser \x1B[2J"},
+             agent_number(row(mib::kHrPrinterStatus, {1}), 4),
+             agent_number(row(mib::kHrDeviceStatus, {1}), 3),
+             {row(mib::kHrPrinterDetectedErrorState, {1}), AgentValue::Kind::Text, 0, "\x10"},
+             agent_number(row(mib::kPrtMarkerLifeCount, {1, 1}), 999),
+             {row(mib::kPrtMarkerSuppliesDescription, {1, 1}), AgentValue::Kind::Text, 0, "Black"},
+             agent_number(row(mib::kPrtMarkerSuppliesType, {1, 1}), 3),
+             agent_number(row(mib::kPrtMarkerSuppliesMaxCapacity, {1, 1}), 200),
+             agent_number(row(mib::kPrtMarkerSuppliesLevel, {1, 1}), 50)},
+            ""};
+}
+
+struct AgentCase {
+    const char* name;
+    std::optional<test::PjlBehaviour> pjl;
+    std::string report;
+};
+
+void PrintTo(const AgentCase& c, std::ostream* out) { *out << c.name; }
+
+class WithAnAgent : public ::testing::TestWithParam<AgentCase> {};
+
+TEST_P(WithAnAgent, StatusAndPagesSayWhereTheyComeFromAndPjlsAreKept)
+{
+    Script script = printer(GetParam().pjl);
+    script.agent = answering_agent();
+    const StatusOutcome outcome = status_of(script);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(visible(outcome.report), visible(GetParam().report));
+}
+
+const std::string kAgentLines =
+    "Description: Laser \\x1B[2J\nConditions: no toner\nSupplies: Black (toner): 25% left\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pjl, WithAnAgent,
+    ::testing::Values(
+        AgentCase{"Answers", test::PjlBehaviour::Answers,
+                  "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online, from PJL)\nPages: 1234 (from PJL)\n" +
+                      kFactoryDefaultsLine + kAgentLines},
+        AgentCase{"QuestionMarks", test::PjlBehaviour::Unknown,
+                  "Printer: unknown\nStatus: printing (device warning, from SNMP)\nPages: 999 (from SNMP)\n" +
+                      kAgentLines},
+        // Not even the echo: the agent's answer is the report.
+        AgentCase{"Silent", std::nullopt,
+                  "Printer: unknown\nStatus: printing (device warning, from SNMP)\nPages: 999 (from SNMP)\n" +
+                      kAgentLines}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StatusReport, AgentThatDidNotAnswerLeavesThePjlReportAsItWas)
+{
+    Script script = printer(test::PjlBehaviour::Answers);
+    script.agent = AgentAnswers{};
+    const std::string pjl_report =
+        "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" + kFactoryDefaultsLine;
+    EXPECT_EQ(status_of(script).report, pjl_report);
+    script.agent = AgentAnswers{false, {}, "SNMP needs a library"};
+    EXPECT_EQ(status_of(script).report, pjl_report + "Note: SNMP needs a library\n");
+    // Neither answered: still the timeout.
+    script = printer(std::nullopt);
+    script.agent = AgentAnswers{};
+    EXPECT_EQ(status_of(script).exit_status, 24);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(Usage, TextNamesTheOptionsVariablesAndEveryExitStatus)
 {
     const std::string text = usage_text();
     for (const char* part : {"Usage: quorvantelle", "--help", "--version", "COM1:", "QUORVANTELLE_LPT1",
-                             "QUORVANTELLE_COM1", "QUORVANTELLE_NET_TIMEOUT", "CUPS_SERVER", "ESCDELAY",
+                             "QUORVANTELLE_COM1", "QUORVANTELLE_NET_TIMEOUT", "QUORVANTELLE_SNMP_COMMUNITY",
+                             "QUORVANTELLE_SNMP_PORT", "CUPS_SERVER", "ESCDELAY",
                              "socket://HOST[:PORT]", "cups:QUEUE", "F1", "Esc", "--status", "--defaults",
                              "  72  --status: this port cannot read the printer's answers\n"})
         EXPECT_NE(text.find(part), std::string::npos) << part;

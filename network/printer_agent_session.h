@@ -1,0 +1,28 @@
+// Asking a network printer's SNMP agent for what the status report shows:
+// the system's description, the printer's status and conditions, its page
+// counter and its supplies table, over UDP, v2c first and v1 where v2c
+// gets no answer, every wait bounded by one deadline.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "network/agent_settings.h"
+#include "network/network_limits.h"
+#include "port/printer_agent.h"
+
+namespace qv {
+
+// The whole exchange, on the calling thread, ending by the deadline. An
+// agent that refuses (the host answers that no one listens on the port)
+// ends it at once.
+AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& settings,
+                               std::chrono::steady_clock::time_point deadline);
+
+// The same on a thread of its own, begun now and bounded by the transfer
+// limit: answers() waits for it at most until then.
+std::unique_ptr<AgentQuery> start_agent_query(const std::string& host, const AgentSettings& settings,
+                                              const NetworkLimits& limits);
+
+}  // namespace qv

@@ -1,0 +1,161 @@
+#include "support/snmp_agent.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace qv::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// snmpsimd is Python: it takes a second or two to start, more on a busy machine.
+constexpr std::chrono::seconds kStartLimit{30};
+constexpr std::chrono::seconds kStopLimit{5};
+
+std::uint16_t bound_port(int fd)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) < 0)
+        host_failed("getsockname");
+    return ntohs(address.sin_port);
+}
+
+int loopback_udp_socket()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        host_failed("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+        ::close(fd);
+        host_failed("bind");
+    }
+    return fd;
+}
+
+// Whether a UDP socket is bound to 127.0.0.1:port, as the kernel lists them.
+bool udp_port_open(std::uint16_t port)
+{
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    std::ifstream table("/proc/net/udp");
+    for (std::string line; std::getline(table, line);)
+        if (line.find(wanted) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::uint16_t unused_udp_port()
+{
+    const int fd = loopback_udp_socket();
+    const std::uint16_t port = bound_port(fd);
+    ::close(fd);
+    return port;
+}
+
+SnmpAgent::SnmpAgent() : directory_("quorvantelle-snmp")
+{
+    try {
+        // Run as root, the simulator drops to nobody, who must read the
+        // recordings and write its cache.
+        const std::string data = directory_.path() + "/data";
+        const std::string cache = directory_.path() + "/cache";
+        fs::create_directories(data);
+        fs::create_directories(cache);
+        for (const fs::directory_entry& entry : fs::directory_iterator(QUORVANTELLE_SOURCE_DIR "/tests/support/snmp"))
+            if (entry.path().extension() == ".snmprec")
+                fs::copy_file(entry.path(), data + "/" + entry.path().filename().string());
+        ::chmod(directory_.path().c_str(), 0755);
+        ::chmod(data.c_str(), 0755);
+        ::chmod(cache.c_str(), 0777);
+        for (const fs::directory_entry& entry : fs::directory_iterator(data))
+            ::chmod(entry.path().c_str(), 0644);
+
+        port_ = unused_udp_port();
+        const std::string endpoint = "--agent-udpv4-endpoint=127.0.0.1:" + std::to_string(port_);
+        const std::string data_option = "--data-dir=" + data;
+        const std::string cache_option = "--cache-dir=" + cache;
+        const std::string output = directory_.path() + "/snmpsimd.log";
+        const bool root = ::geteuid() == 0;
+        pid_ = ::fork();
+        if (pid_ < 0)
+            host_failed("fork");
+        if (pid_ == 0) {
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (null < 0 || log < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(log, STDOUT_FILENO) < 0 ||
+                ::dup2(log, STDERR_FILENO) < 0)
+                ::_exit(126);
+            if (root)
+                ::execlp("snmpsimd", "snmpsimd", data_option.c_str(), cache_option.c_str(), endpoint.c_str(),
+                         "--logging-method=stderr", "--process-user=nobody", "--process-group=nogroup",
+                         static_cast<char*>(nullptr));
+            else
+                ::execlp("snmpsimd", "snmpsimd", data_option.c_str(), cache_option.c_str(), endpoint.c_str(),
+                         "--logging-method=stderr", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        while (!udp_port_open(port_)) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                throw std::runtime_error("snmpsimd ended at start (status " + std::to_string(status) +
+                                         "; Debian's snmpsim installed?):\n" + log());
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw std::runtime_error("snmpsimd did not open its port within " +
+                                         std::to_string(kStartLimit.count()) + " s:\n" + log());
+            std::this_thread::sleep_for(20ms);
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+SnmpAgent::~SnmpAgent() { stop(); }
+
+std::string SnmpAgent::log() const { return read_file(directory_.path() + "/snmpsimd.log"); }
+
+void SnmpAgent::stop() noexcept
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ::kill(-pid_, SIGKILL);
+    if (ended == 0)
+        ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+SilentAgent::SilentAgent() : fd_(loopback_udp_socket()), port_(bound_port(fd_)) {}
+
+SilentAgent::~SilentAgent() { ::close(fd_); }
+
+}  // namespace qv::test
