@@ -1,12 +1,11 @@
 #include "base/fatal_error.h"
 
 #include <cstdio>
-#include <utility>
 
 namespace qv {
 
-FatalError::FatalError(ErrorCode code, FailureSite site, std::string advice)
-    : std::runtime_error(std::string(error_message(code))), code_(code), site_(site), advice_(std::move(advice))
+FatalError::FatalError(ErrorCode code, FailureSite site)
+    : std::runtime_error(std::string(error_message(code))), code_(code), site_(site)
 {
 }
 

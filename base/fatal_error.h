@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/error_code.h"
 
@@ -31,26 +30,19 @@ inline constexpr FailureSite kTypeface{"QUORVANT", 0x1000, 0x03D2};
 
 class FatalError : public std::runtime_error {
 public:
-    FatalError(ErrorCode code, FailureSite site, std::string advice = {});
+    FatalError(ErrorCode code, FailureSite site);
 
     ErrorCode code() const { return code_; }
     const FailureSite& site() const { return site_; }
-    // What the user can do about it, said on a line of its own before the
-    // report (which package to install); usually empty.
-    const std::string& advice() const { return advice_; }
 
 private:
     ErrorCode code_;
     FailureSite site_;
-    std::string advice_;
 };
 
 // A port operation has failed. Every failure of a port is reported from
 // where the main module sends its command.
-[[noreturn]] inline void port_failed(ErrorCode code, std::string advice = {})
-{
-    throw FatalError(code, call_sites::kSendCommand, std::move(advice));
-}
+[[noreturn]] inline void port_failed(ErrorCode code) { throw FatalError(code, call_sites::kSendCommand); }
 
 // The report line, line ends included: CR LF, message, " in module ",
 // the module padded to 8, " at address ", SSSS:OOOO, CR LF.

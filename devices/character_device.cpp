@@ -6,14 +6,15 @@
 
 #include <cerrno>
 
-#include "base/fatal_error.h"
-#include "port/device_errors.h"
+#include "port/open_failure.h"
 
 namespace qv {
 
 namespace {
 
-[[noreturn]] void unavailable(int errno_value) { port_failed(open_error_for(errno_value)); }
+[[noreturn]] void unavailable(int errno_value) { device_open_failed(errno_value); }
+
+[[noreturn]] void not_a_device() { open_failed(ErrorCode::DeviceUnavailable, OpenCause::NotADevice); }
 
 }  // namespace
 
@@ -25,7 +26,7 @@ int open_character_device(const std::string& path, int flags)
     if (::stat(path.c_str(), &info) != 0)
         unavailable(errno);
     if (!S_ISCHR(info.st_mode))
-        unavailable(0);
+        not_a_device();
 
     // No O_CREAT and no O_TRUNC, whatever the path turns out to be.
     int fd = -1;
@@ -36,10 +37,13 @@ int open_character_device(const std::string& path, int flags)
         unavailable(errno);
 
     // The path may have been replaced since it was looked at.
-    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) {
+    const bool looked = ::fstat(fd, &info) == 0;
+    if (!looked || !S_ISCHR(info.st_mode)) {
         const int error = errno;
         ::close(fd);
-        unavailable(error);
+        if (!looked)
+            unavailable(error);
+        not_a_device();
     }
     return fd;
 }

@@ -18,6 +18,7 @@
 #include "devices/character_device.h"
 #include "devices/printer_device_id.h"
 #include "port/device_errors.h"
+#include "port/open_failure.h"
 
 namespace qv {
 
@@ -200,7 +201,7 @@ void PrinterDevice::make_terminal_raw()
 void PrinterDevice::give_back_and_fail(int errno_value)
 {
     close();
-    port_failed(open_error_for(errno_value));
+    device_open_failed(errno_value);
 }
 
 ListenEnd PrinterDevice::listen(const AnswerFeed& feed, milliseconds limit)

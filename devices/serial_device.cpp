@@ -16,6 +16,7 @@
 #include "devices/character_device.h"
 #include "process/host_clock.h"
 #include "port/device_errors.h"
+#include "port/open_failure.h"
 
 namespace qv {
 
@@ -111,10 +112,11 @@ SerialDevice::SerialDevice(const std::string& path, const SerialSettings& settin
 {
     const auto fail = [this](int errno_value) {
         release();
-        port_failed(open_error_for(errno_value));
+        device_open_failed(errno_value);
     };
+    // A printer device or a sound card under a serial port's name.
     if (!::isatty(fd_))
-        fail(errno);
+        fail(ENOTTY);
 
     // Never shared, and taken before anything about the line is touched.
     // TIOCEXCL keeps others from opening the device, but root opens it all

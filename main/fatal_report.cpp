@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "main/open_advice.h"
+
 namespace qv {
 
 namespace {
@@ -21,9 +23,11 @@ std::string as_error_lines(std::string_view report)
 
 std::string fatal_report_text(const FatalError& error)
 {
-    const std::string report = fatal_error_report(error);
-    return error.advice().empty() ? report : "\r\n" + error.advice() + report;
+    const std::string advice = failure_advice(error);
+    return fatal_error_report(error) + (advice.empty() ? "" : advice + "\r\n");
 }
+
+std::string fatal_report_lines(const FatalError& error) { return as_error_lines(fatal_report_text(error)); }
 
 int report_fatal_error(const FatalError& error, Console& console, ReportOutput& output)
 {

@@ -1,6 +1,6 @@
 // Reporting a failure: the report line on standard output (and on the
-// standard error where the output refuses it), then a key wait when the
-// user is at the console.
+// standard error where the output refuses it), the advice after it where
+// there is some, then a key wait when the user is at the console.
 #pragma once
 
 #include <string>
@@ -11,9 +11,13 @@
 
 namespace qv {
 
-// The report line, after the advice on a line of its own where there is
-// some.
+// The menu's report: CR LF, the report line, CR LF, then the advice line
+// ended by CR LF where there is some.
 std::string fatal_report_text(const FatalError& error);
+
+// --status's, for the standard error: the report line and the advice line,
+// each ended by LF.
+std::string fatal_report_lines(const FatalError& error);
 
 // Writes the report and waits for a key when at the console; returns the
 // exit status, the report's also when the output refused it. Open ports

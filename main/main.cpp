@@ -101,8 +101,17 @@ int main(int argc, char* argv[])
             return status_of_destinations(request, settings.port);
         qv::HostAnsweringPorts ports;
         const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, new_echo_token());
-        const std::string report = qv::locale_is_utf8() ? qv::utf8_shown(outcome.report) : outcome.report;
-        if (!write_standard_output(report))
+        const auto on_terminal = [](const std::string& text) {
+            return qv::locale_is_utf8() ? qv::utf8_shown(text) : text;
+        };
+        // A failure goes to the standard error, so that the standard output
+        // holds reports alone.
+        if (!outcome.failure.empty()) {
+            const std::string failure = on_terminal(outcome.failure);
+            std::fwrite(failure.data(), 1, failure.size(), stderr);
+            return outcome.exit_status;
+        }
+        if (!write_standard_output(on_terminal(outcome.report)))
             return kOutputNotWritten;
         return outcome.exit_status;
     }

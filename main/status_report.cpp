@@ -243,7 +243,7 @@ std::string queue_status_report(const QueueStatus& status)
 StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std::string_view token)
 {
     if (ports.answers_over_ipp(port))
-        return {queue_status_report(ports.ipp_status(port)), 0};
+        return {queue_status_report(ports.ipp_status(port)), 0, {}};
 
     const PjlQuestion question{std::string(token), status_query_job(token), status_questions(), true};
     // Asked first, so that its wait runs beside the job's.
@@ -255,12 +255,12 @@ StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std:
     const AgentAnswers agent = agent_query ? agent_query->answers() : AgentAnswers{};
 
     if (heard.answers.echo_seen() || agent.answered)
-        return {printer_status_report(heard.answers, id, agent), 0};
+        return {printer_status_report(heard.answers, id, agent), 0, {}};
     // Reaching the bound is no time limit passing: it is said as it is.
     const bool too_much = heard.answers.full();
     if (!too_much && heard.end == ListenEnd::Closed)
         return {std::string(port_name_text(port)) + " the printer closed the connection without answering\n",
-                kClosedWithoutAnswerStatus};
+                kClosedWithoutAnswerStatus, {}};
     if (!too_much && heard.end != ListenEnd::CannotRead)
         port_failed(ErrorCode::DeviceTimeout);
     std::string report(port_name_text(port));
@@ -268,7 +268,7 @@ StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std:
                        : " cannot read the printer's answers\n";
     if (id)
         report += device_id_report(*id);
-    return {report, too_much ? kTooMuchStatus : kCannotReadStatus};
+    return {report, too_much ? kTooMuchStatus : kCannotReadStatus, {}};
 }
 
 StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_view token)
@@ -276,7 +276,7 @@ StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_
     try {
         return ask_printer_status(ports, port, token);
     } catch (const FatalError& error) {
-        return {fatal_report_text(error), exit_status_for(error)};
+        return {"", exit_status_for(error), fatal_report_lines(error)};
     }
 }
 

@@ -54,8 +54,9 @@ std::string device_id_report(const DeviceId& id);
 std::string queue_status_report(const QueueStatus& status);
 
 struct StatusOutcome {
-    std::string report;  // for the standard output
+    std::string report;   // for the standard output
     int exit_status = 0;
+    std::string failure;  // for the standard error
 };
 
 // Asks the port: the spooler for a queue, else one PJL status job whose
@@ -65,9 +66,9 @@ struct StatusOutcome {
 // failures.
 StatusOutcome ask_printer_status(AnsweringPortOpener& ports, PortName port, std::string_view token);
 
-// The whole of --status: the report, or for a failure the usual report line
-// (without a key wait: the terminal is not the program's here), and the
-// exit status.
+// The whole of --status: the report, or for a failure the report line and
+// its advice as lines for the standard error (no key wait: the terminal is
+// not the program's here), and the exit status.
 StatusOutcome run_status(AnsweringPortOpener& ports, PortName port, std::string_view token);
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/fatal_error.h"
+#include "port/open_failure.h"
 
 namespace qv {
 
@@ -30,7 +30,7 @@ std::optional<CupsLibrary> load_cups_library(const char* soname)
     CupsLibrary cups{};
 #define QV_RESOLVE(name) resolve(library, cups.name, #name)
     const bool whole = QV_RESOLVE(cupsServer) && QV_RESOLVE(cupsUser) && QV_RESOLVE(cupsEncryption) &&
-                       QV_RESOLVE(cupsSetPasswordCB2) && QV_RESOLVE(cupsLastError) &&
+                       QV_RESOLVE(cupsSetPasswordCB2) && QV_RESOLVE(cupsLastError) && QV_RESOLVE(cupsLastErrorString) &&
                        QV_RESOLVE(cupsGetNamedDest) && QV_RESOLVE(cupsGetOption) && QV_RESOLVE(cupsFreeDests) &&
                        QV_RESOLVE(cupsDoRequest) && QV_RESOLVE(cupsDoIORequest) && QV_RESOLVE(httpAddrGetList) &&
                        QV_RESOLVE(httpAddrFreeList) && QV_RESOLVE(httpConnect2) && QV_RESOLVE(httpReconnect2) && QV_RESOLVE(httpClose) &&
@@ -55,7 +55,7 @@ const CupsLibrary& cups_library()
 {
     static const std::optional<CupsLibrary> loaded = load_cups_library(kCupsSoname);
     if (!loaded)
-        port_failed(ErrorCode::DeviceUnavailable, std::string(kCupsMissingAdvice));
+        open_failed(ErrorCode::DeviceUnavailable, OpenCause::NoCupsLibrary);
     return *loaded;
 }
 

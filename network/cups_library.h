@@ -14,9 +14,6 @@
 namespace qv {
 
 inline constexpr const char* kCupsSoname = "libcups.so.2";
-// What the user is told, on a line of its own, where the library is missing.
-inline constexpr std::string_view kCupsMissingAdvice =
-    "cups: and ipp:// need the CUPS library (libcups.so.2): install Debian's libcups2 (sudo apt install libcups2)";
 
 // Every libcups function the program calls.
 struct CupsLibrary {
@@ -25,6 +22,7 @@ struct CupsLibrary {
     decltype(&::cupsEncryption) cupsEncryption;
     decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;
     decltype(&::cupsLastError) cupsLastError;
+    decltype(&::cupsLastErrorString) cupsLastErrorString;
     decltype(&::cupsGetNamedDest) cupsGetNamedDest;
     decltype(&::cupsGetOption) cupsGetOption;
     decltype(&::cupsFreeDests) cupsFreeDests;
@@ -62,7 +60,7 @@ struct CupsLibrary {
 
 // The library, loaded and resolved on the first call and kept for the
 // rest of the run. Where it or one of its functions is missing, throws
-// FatalError "Device unavailable" with kCupsMissingAdvice, every time.
+// OpenFailed "Device unavailable" (no CUPS library), every time.
 const CupsLibrary& cups_library();
 
 // Loads the library of that name and resolves every function; nothing when

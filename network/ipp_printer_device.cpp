@@ -10,6 +10,7 @@
 #include "network/printer_attributes.h"
 #include "port/document_format.h"
 #include "port/ipp_printer_state.h"
+#include "port/open_failure.h"
 #include "process/held_signals.h"
 
 namespace qv {
@@ -59,11 +60,15 @@ std::string IppPrinterDevice::ready_format()
     cups.ippDelete(answer);
 
     // A job sent now would wait in the printer for as long as it is stopped.
-    if (status.state == ipp_number(IppPrinterState::Stopped) || status.accepting_jobs == false)
-        fail(ErrorCode::DeviceTimeout);
+    if (status.state == ipp_number(IppPrinterState::Stopped) || status.accepting_jobs == false) {
+        close();
+        open_failed(ErrorCode::DeviceTimeout, OpenCause::QueueNotReady);
+    }
     const auto format = job_document_format(formats);
-    if (!format)
-        fail(ErrorCode::DeviceUnavailable, formats_taken_advice(formats));
+    if (!format) {
+        close();
+        open_failed(ErrorCode::DeviceUnavailable, OpenCause::NoFormatTaken, formats_taken_advice(formats));
+    }
     return std::string(*format);
 }
 
@@ -74,10 +79,10 @@ void IppPrinterDevice::close() noexcept
     job_bytes_.clear();
 }
 
-void IppPrinterDevice::fail(ErrorCode code, std::string advice)
+void IppPrinterDevice::fail(ErrorCode code)
 {
     close();
-    port_failed(code, std::move(advice));
+    port_failed(code);
 }
 
 void IppPrinterDevice::write_byte(std::uint8_t byte)

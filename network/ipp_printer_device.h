@@ -38,7 +38,7 @@ public:
 private:
     // The format to send as, once the printer has said it is ready.
     std::string ready_format();
-    [[noreturn]] void fail(ErrorCode code, std::string advice = {});
+    [[noreturn]] void fail(ErrorCode code);
 
     std::unique_ptr<SpoolerConnection> printer_;
     std::string uri_;

@@ -9,6 +9,7 @@
 #include "process/held_signals.h"
 #include "network/spooler_connection.h"
 #include "port/ipp_printer_state.h"
+#include "port/open_failure.h"
 
 namespace qv {
 
@@ -37,7 +38,7 @@ QueueAddress PrintQueueDevice::ready_queue(const std::string& queue)
     cups.cupsFreeDests(1, dest);
     // A job sent now would wait in the queue for as long as it is stopped.
     if (!ready)
-        port_failed(ErrorCode::DeviceTimeout);
+        open_failed(ErrorCode::DeviceTimeout, OpenCause::QueueNotReady);
     return queue_address(found);
 }
 

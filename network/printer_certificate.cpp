@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "base/fatal_error.h"
 #include "network/cups_library.h"
+#include "port/open_failure.h"
 
 namespace qv {
 
@@ -26,8 +26,6 @@ constexpr std::array kTrustRows{
 constexpr std::string_view kNotKept =
     "libcups keeps no certificate of this printer (~/.cups/ssl/HOST.crt), and this program trusts none on first "
     "use";
-
-constexpr std::string_view kAdvicePrefix = "The printer's certificate failed its check: ";
 
 }  // namespace
 
@@ -52,7 +50,7 @@ void check_printer_certificate(http_t* http, const std::string& host)
     cups_array_t* presented = nullptr;
     if (cups.httpCopyCredentials(http, &presented) != 0 || !presented) {
         cups.httpFreeCredentials(presented);
-        port_failed(ErrorCode::DeviceUnavailable, std::string(kAdvicePrefix) + "the printer showed none");
+        open_failed(ErrorCode::DeviceUnavailable, OpenCause::CertificateFailed, "the printer showed none");
     }
     cups_array_t* kept = nullptr;
     const bool is_kept = cups.httpLoadCredentials(nullptr, &kept, host.c_str()) == 0 && kept;
@@ -60,7 +58,7 @@ void check_printer_certificate(http_t* http, const std::string& host)
     const http_trust_t trust = cups.httpCredentialsGetTrust(presented, host.c_str());
     cups.httpFreeCredentials(presented);
     if (const auto failure = certificate_failure(trust, is_kept))
-        port_failed(ErrorCode::DeviceUnavailable, std::string(kAdvicePrefix) + std::string(*failure));
+        open_failed(ErrorCode::DeviceUnavailable, OpenCause::CertificateFailed, std::string(*failure));
 }
 
 }  // namespace qv

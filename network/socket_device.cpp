@@ -8,10 +8,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/fatal_error.h"
 #include "devices/answer_reading.h"
 #include "port/device_errors.h"
+#include "port/open_failure.h"
 
 namespace qv {
 
@@ -69,12 +71,16 @@ void look_up(const std::string& host, std::uint16_t port, milliseconds limit, co
                 ::freeaddrinfo(late.addresses);
         });
     if (!answer)
-        port_failed(ErrorCode::DeviceTimeout);
+        open_failed(ErrorCode::DeviceTimeout, OpenCause::NoAnswer);
     found.head = answer->addresses;
-    if (answer->error != 0)
-        port_failed(lookup_error_for(answer->error, answer->system_error));
+    if (answer->error != 0) {
+        const std::string said = answer->error == EAI_SYSTEM ? std::strerror(answer->system_error)
+                                                             : ::gai_strerror(answer->error);
+        const ErrorCode code = lookup_error_for(answer->error, answer->system_error);
+        open_failed(code, code == ErrorCode::DeviceTimeout ? OpenCause::NoAnswer : OpenCause::UnknownHost, said);
+    }
     if (!found.head)
-        port_failed(ErrorCode::DeviceUnavailable);
+        open_failed(ErrorCode::DeviceUnavailable, OpenCause::UnknownHost);
 }
 
 // The printer's addresses: an address written as digits is taken as it is,
@@ -112,7 +118,7 @@ Attempt connect_to(const addrinfo& address, const Deadline& deadline)
             error = wait_for(fd, POLLOUT, deadline);
             if (error == ETIMEDOUT) {
                 ::close(fd);
-                port_failed(ErrorCode::DeviceTimeout);
+                open_failed(ErrorCode::DeviceTimeout, OpenCause::NoAnswer);
             }
             socklen_t size = sizeof error;
             if (error == 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
@@ -130,14 +136,16 @@ Attempt connect_to(const addrinfo& address, const Deadline& deadline)
 // no address at all).
 int connect_to_any(const AddressList& addresses, const Deadline& deadline)
 {
-    ErrorCode refusal = ErrorCode::DeviceUnavailable;
+    int refusal = 0;
     for (const addrinfo* address = addresses.head; address; address = address->ai_next) {
         const Attempt attempt = connect_to(*address, deadline);
         if (attempt.fd >= 0)
             return attempt.fd;
-        refusal = network_error_for(attempt.error);
+        refusal = attempt.error;
     }
-    port_failed(refusal);
+    if (refusal == 0)
+        open_failed(ErrorCode::DeviceUnavailable, OpenCause::UnknownHost);
+    connection_failed(refusal);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "network/cups_library.h"
 #include "network/printer_certificate.h"
 #include "port/device_errors.h"
+#include "port/open_failure.h"
 #include "process/way_out.h"
 
 namespace qv {
@@ -140,12 +141,37 @@ http_addrlist_t* spooler_addresses(const std::string& server, const std::string&
             limit, [&cups, server, service] { return cups.httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str()); },
             [&cups](http_addrlist_t*& late) { cups.httpAddrFreeList(late); });
         if (!found)
-            port_failed(ErrorCode::DeviceTimeout);
+            open_failed(ErrorCode::DeviceTimeout, OpenCause::NoAnswer);
         addresses = *found;
     }
     if (!addresses)
-        port_failed(ErrorCode::DeviceUnavailable);
+        open_failed(ErrorCode::DeviceUnavailable, OpenCause::NoSpooler, server + ": " + cups.cupsLastErrorString());
     return addresses;
+}
+
+// The spooler's refusal by its status, in its own words: not allowed, no
+// answer in time, or the cause given.
+[[noreturn]] void spooler_refused(const SpoolerStatus& answer, OpenCause otherwise)
+{
+    const ErrorCode code = print_queue_error_for(answer.status);
+    const OpenCause cause = code == ErrorCode::PermissionDenied ? OpenCause::SpoolerRefused
+                            : code == ErrorCode::DeviceTimeout  ? OpenCause::NoAnswer
+                                                                : otherwise;
+    open_failed(code, cause, answer.said);
+}
+
+// A server that is not there or refused, in libcups's words: the user's
+// spooler with its address, a printer by the address the report names.
+[[noreturn]] void not_there(const IppServer& server)
+{
+    const std::string said = cups_library().cupsLastErrorString();
+    open_failed(ErrorCode::DeviceUnavailable, OpenCause::NoSpooler, server.printer ? said : server.host + ": " + said);
+}
+
+SpoolerStatus last_status()
+{
+    const CupsLibrary& cups = cups_library();
+    return {cups.cupsLastError(), cups.cupsLastErrorString()};
 }
 
 }  // namespace
@@ -169,7 +195,7 @@ SpoolerConnection::SpoolerConnection(const IppServer& server, const NetworkLimit
                               nullptr);
     cups.httpAddrFreeList(addresses);
     if (!http_)
-        port_failed(ErrorCode::DeviceUnavailable);
+        not_there(server);
     answer_.clock = &clock;
     const auto check = std::min({limits.connect, limits.transfer, kAnswerCheck});
     cups.httpSetTimeout(http_, std::chrono::duration<double>(check).count(), keep_waiting, &answer_);
@@ -189,7 +215,9 @@ SpoolerConnection::SpoolerConnection(const IppServer& server, const NetworkLimit
         if (http_)
             cups.httpClose(http_);
         http_ = nullptr;
-        port_failed(late ? ErrorCode::DeviceTimeout : ErrorCode::DeviceUnavailable);
+        if (late)
+            open_failed(ErrorCode::DeviceTimeout, OpenCause::NoAnswer);
+        not_there(server);
     }
     if (server.printer) {
         try {
@@ -239,7 +267,7 @@ ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, i
     });
 }
 
-ipp_status_t SpoolerConnection::expect_answer(const std::string& name) const
+SpoolerStatus SpoolerConnection::expect_answer(const std::string& name) const
 {
     const CupsLibrary& cups = cups_library();
     ipp_t* asking = cups.ippNewRequest(name.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -250,13 +278,13 @@ ipp_status_t SpoolerConnection::expect_answer(const std::string& name) const
     cups.ippAddString(asking, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     cups.ippDelete(request(asking, address.resource));
     if (answer_.timed_out)
-        port_failed(ErrorCode::DeviceTimeout);
-    const ipp_status_t status = cups.cupsLastError();
+        open_failed(ErrorCode::DeviceTimeout, OpenCause::NoAnswer);
+    const SpoolerStatus status = last_status();
     // The spooler's "no such queue" (or a refusal) is the answer. The user's
     // default may still come from their own settings, which libcups reads
     // without asking anyone: a failed default lookup counts only without.
-    if (!name.empty() && status > IPP_STATUS_OK_EVENTS_COMPLETE)
-        port_failed(last_failure());
+    if (!name.empty() && status.status > IPP_STATUS_OK_EVENTS_COMPLETE)
+        spooler_refused(status, OpenCause::NoSuchQueue);
     return status;
 }
 
@@ -287,7 +315,7 @@ cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
     // queue is first asked about on this connection, within its limit, and
     // libcups is asked only once the spooler has answered and, for a named
     // queue, said it has it.
-    const ipp_status_t asked = expect_answer(name);
+    const SpoolerStatus asked = expect_answer(name);
     cups_dest_t* dest = within_answer_limit(answer_, http_, [&] {
         return cups.cupsGetNamedDest(http_, name.empty() ? nullptr : name.c_str(),
                                      instance.empty() ? nullptr : instance.c_str());
@@ -296,9 +324,11 @@ cups_dest_t* SpoolerConnection::find_queue(const std::string& queue) const
         // Without a default of the user's own, the spooler's answer to the
         // default lookup is why there is none: libcups says only "not
         // found", also where the spooler refused to name it.
-        if (name.empty() && !timed_out() && asked > IPP_STATUS_OK_EVENTS_COMPLETE)
-            port_failed(print_queue_error_for(asked));
-        port_failed(last_failure());
+        if (timed_out())
+            open_failed(ErrorCode::DeviceTimeout, OpenCause::NoAnswer);
+        if (name.empty() && asked.status > IPP_STATUS_OK_EVENTS_COMPLETE)
+            spooler_refused(asked, OpenCause::NoDefaultQueue);
+        spooler_refused(last_status(), name.empty() ? OpenCause::NoDefaultQueue : OpenCause::NoSuchQueue);
     }
     return dest;
 }

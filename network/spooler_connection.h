@@ -36,6 +36,12 @@ struct IppServer {
 // the local one, with their encryption.
 IppServer user_spooler();
 
+// What the spooler said to a request: its status, and its own words.
+struct SpoolerStatus {
+    ipp_status_t status = IPP_STATUS_OK;
+    std::string said;
+};
+
 class SpoolerConnection {
 public:
     // Finds the server's addresses within the lookup limit and connects
@@ -71,10 +77,10 @@ public:
 
 private:
     // Asks about the queue on this connection, with its limit, and gives
-    // the spooler's status for it; throws "Device timeout" when the spooler
+    // the spooler's answer for it; throws "Device timeout" when the spooler
     // does not answer, and the spooler's failure when it has no such named
     // queue.
-    ipp_status_t expect_answer(const std::string& name) const;
+    SpoolerStatus expect_answer(const std::string& name) const;
     // Connects with TLS from the first byte within the limit; false for a
     // server that refused, did not answer in time (timed_out) or failed
     // the handshake.

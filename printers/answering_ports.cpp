@@ -14,6 +14,7 @@
 #include "devices/serial_device.h"
 #include "network/socket_device.h"
 #include "base/fatal_error.h"
+#include "port/open_failure.h"
 #include "port/port_map.h"
 #include "port/serial_port.h"
 
@@ -152,7 +153,7 @@ std::unique_ptr<JobPort> open_target(const PortTarget& target)
     case PortTarget::Kind::ParallelDevice: return std::make_unique<PrinterAnswers>(target.path);
     case PortTarget::Kind::Unusable: break;
     }
-    port_failed(ErrorCode::DeviceUnavailable);
+    open_failed(ErrorCode::DeviceUnavailable, OpenCause::NotADestination);
 }
 
 }  // namespace
@@ -171,15 +172,15 @@ bool HostAnsweringPorts::answers_over_ipp(PortName port)
 QueueStatus HostAnsweringPorts::ipp_status(PortName port)
 {
     const PortTarget chosen = target(port);
-    if (chosen.kind == PortTarget::Kind::IppPrinter)
-        return ipp_printer_status(chosen);
-    return print_queue_status(chosen.path);
+    return opened_as(port, chosen, [&] {
+        return chosen.kind == PortTarget::Kind::IppPrinter ? ipp_printer_status(chosen) : print_queue_status(chosen.path);
+    });
 }
 
 std::unique_ptr<AnsweringPort> HostAnsweringPorts::open_answering(PortName port)
 {
     const PortTarget chosen = target(port);
-    return std::make_unique<HeldAnswers>([&] { return open_target(chosen); });
+    return std::make_unique<HeldAnswers>([&] { return opened_as(port, chosen, [&] { return open_target(chosen); }); });
 }
 
 std::unique_ptr<AgentQuery> HostAnsweringPorts::ask_agent(PortName port)

@@ -12,6 +12,7 @@
 #include "devices/printer_device.h"
 #include "devices/serial_device.h"
 #include "network/socket_device.h"
+#include "port/open_failure.h"
 #include "port/port_map.h"
 #include "port/serial_port.h"
 
@@ -41,7 +42,7 @@ std::unique_ptr<ByteDevice> lpt1_device(const PortTarget& target)
     case PortTarget::Kind::Socket: return std::make_unique<SocketDevice>(target.path, target.tcp_port);
     case PortTarget::Kind::PrintQueue: return std::make_unique<PrintQueueDevice>(target.path);
     case PortTarget::Kind::IppPrinter: return std::make_unique<IppPrinterDevice>(target);
-    case PortTarget::Kind::Unusable: port_failed(ErrorCode::DeviceUnavailable);
+    case PortTarget::Kind::Unusable: open_failed(ErrorCode::DeviceUnavailable, OpenCause::NotADestination);
     default: return std::make_unique<PrinterDevice>(target.path);
     }
 }
@@ -49,10 +50,11 @@ std::unique_ptr<ByteDevice> lpt1_device(const PortTarget& target)
 std::unique_ptr<OpenPort> open_host_port(PortName port, PrinterUnitState& lpt1)
 {
     const PortTarget target = resolve_port(port, host_lookup());
-    if (target.kind == PortTarget::Kind::SerialDevice)
-        return SerialPort::open([&] { return std::make_unique<SerialDevice>(target.path); },
-                                host_clock());
-    return std::make_unique<ParallelPort>(lpt1, lpt1_device(target));
+    return opened_as(port, target, [&]() -> std::unique_ptr<OpenPort> {
+        if (target.kind == PortTarget::Kind::SerialDevice)
+            return SerialPort::open([&] { return std::make_unique<SerialDevice>(target.path); }, host_clock());
+        return std::make_unique<ParallelPort>(lpt1, lpt1_device(target));
+    });
 }
 
 // A menu command's port, held from its first byte until it is closed

@@ -144,9 +144,7 @@ TEST(AnswerEndReset, PrinterThatResetsTheConnectionIsDeviceIoErrorAtOnce)
     run.time_limit = 20s;
     const auto start = std::chrono::steady_clock::now();
     const test::ProcessResult result = test::run_quorvantelle(run);
-    EXPECT_EQ(result.exit_status, 57);
-    EXPECT_EQ(visible(result.standard_output),
-              visible("\r\nDevice I/O error in module QUORVANT at address 1000:02B6\r\n"));
+    EXPECT_EQ(test::expect_status_failure(result, 57, "Device I/O error"), "");
     expect_quick_and_idle(result, std::chrono::steady_clock::now() - start);
 }
 

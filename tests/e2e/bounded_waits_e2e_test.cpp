@@ -77,8 +77,10 @@ TEST(WithoutAThread, NameLookupIsOutOfMemoryForACommandAndForStatus)
         run.resource_limits = {{RLIMIT_STACK, kNoRoomForAThread}};
         const test::ProcessResult result = test::run_quorvantelle(run);
         EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.standard_error, "");
-        test::expect_fatal_report(result, 7, "Out of memory");
+        test::expect_failure_report(result, run.arguments, 7, "Out of memory");
+        if (!status) {
+            EXPECT_EQ(result.standard_error, "");
+        }
     }
     EXPECT_EQ(printer.accepted(), 0u);
 }

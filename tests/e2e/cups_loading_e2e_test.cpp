@@ -99,10 +99,17 @@ TEST_P(WithoutTheLibrary, ACupsDestinationIsDeviceUnavailableAndSaysWhatToInstal
     } else {
         result = test::run_quorvantelle(run);
     }
-    test::expect_fatal_report(result, 68, "Device unavailable");
-    const std::string advice = "\r\ncups: and ipp:// need the CUPS library (libcups.so.2): install Debian's libcups2"
-                               " (sudo apt install libcups2)\r\nDevice unavailable in module";
-    EXPECT_NE(result.standard_output.find(advice), std::string::npos) << test::visible(result.standard_output);
+    // The report line, then what to install on the line after it.
+    const std::string advice = "LPT1: cups: (the default queue): needs the CUPS library (libcups.so.2); install "
+                               "Debian's libcups2 (sudo apt install libcups2); test with quorvantelle --status";
+    const std::string report = "Device unavailable in module QUORVANT at address 1000:02B6";
+    if (GetParam().empty()) {
+        test::expect_fatal_report(result, 68, "Device unavailable");
+        EXPECT_NE(result.standard_output.find("\r\n" + report + "\r\n" + advice + "\r\n"), std::string::npos)
+            << test::visible(result.standard_output);
+    } else {
+        EXPECT_EQ(test::expect_status_failure(result, 68, "Device unavailable"), advice + "\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CupsLoading, WithoutTheLibrary,

@@ -164,7 +164,10 @@ TEST_F(FleetQueues, EveryQueueAndClassInTheSchedulersOrderFromOneRequest)
             EXPECT_NE(blocks[i].find("\nStatus: idle\n"), std::string::npos) << blocks[i];
         }
     }
-    EXPECT_EQ(blocks[4], "Destination: cups:nosuchqueue\n" + kUnavailable);
+    EXPECT_EQ(blocks[4], "Destination: cups:nosuchqueue\n" + kUnavailable +
+                             "LPT1: cups:nosuchqueue: the spooler has no such queue (The printer or class does not "
+                             "exist.); lpstat -p -d lists the queues and the default; name one as "
+                             "QUORVANTELLE_LPT1=cups:QUEUE; test with quorvantelle --status\n");
     EXPECT_EQ(printer_.accepted(), 0u);  // asking a queue sends its printer nothing
 }
 

@@ -26,7 +26,7 @@ using test::expect_fatal_report;
 using test::visible;
 
 const std::string kQueue = "laser";
-const std::string kCertificateFailed = "The printer's certificate failed its check: ";
+const std::string kCertificateFailed = "the printer's certificate failed its check (";
 
 class IppPrinter : public ::testing::Test {
 protected:
@@ -169,12 +169,13 @@ TEST_F(IppPrinter, SelfSignedCertificateFailsItsCheck)
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--status"}}) {
         const test::ProcessResult result = run_on(uri("ipps"), "E", arguments);
         EXPECT_FALSE(result.timed_out);
-        EXPECT_EQ(result.exit_status, 68);
-        const std::string& report = result.standard_output;
-        EXPECT_TRUE(report.ends_with("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"))
-            << visible(report);
-        EXPECT_NE(report.find("\n" + kCertificateFailed), std::string::npos) << visible(report);
-        EXPECT_EQ(result.standard_output.find("127.0.0.1"), std::string::npos);
+        test::expect_failure_report(result, arguments, 68, "Device unavailable");
+        // The line after the report names the printer tried and why.
+        const std::string& said = arguments.empty() ? result.standard_output : result.standard_error;
+        const std::string advice = "Device unavailable in module QUORVANT at address 1000:02B6" +
+                                   std::string(arguments.empty() ? "\r\n" : "\n") + "LPT1: " + uri("ipps") + ": " +
+                                   kCertificateFailed;
+        EXPECT_NE(said.find(advice), std::string::npos) << visible(said);
     }
     expect_no_job();
 }
@@ -275,7 +276,7 @@ TEST_P(SilentIppPrinter, IsATimeoutWithinTheLimit)
     run.time_limit = 6s;
     const test::ProcessResult result = test::run_quorvantelle(run);
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
-    expect_fatal_report(result, 24, "Device timeout");
+    test::expect_failure_report(result, run.arguments, 24, "Device timeout");
     EXPECT_GE(silent.accepted(), 1u) << "the printer was never asked";
 }
 

@@ -212,7 +212,7 @@ TEST_F(QueueNames, ANameNoQueueCanHaveIsUnavailable)
         SCOPED_TRACE(name);
         EXPECT_THROW(scheduler_->add_raw_queue(name, "socket://127.0.0.1:9"), std::runtime_error);
         expect_fatal_report(run_against(*scheduler_, "cups:" + name, "E"), 68, "Device unavailable");
-        expect_fatal_report(run_against(*scheduler_, "cups:" + name, "", {"--status"}), 68, "Device unavailable");
+        test::expect_status_failure(run_against(*scheduler_, "cups:" + name, "", {"--status"}), 68, "Device unavailable");
     }
 }
 
@@ -232,7 +232,7 @@ TEST(DefaultQueueLookupRefused, IsPermissionDeniedAndNamedQueuesStillPrint)
     }
 
     expect_fatal_report(run_against(*scheduler, "cups:", "E"), 70, "Permission denied");
-    expect_fatal_report(run_against(*scheduler, "cups:", "", {"--status"}), 70, "Permission denied");
+    test::expect_status_failure(run_against(*scheduler, "cups:", "", {"--status"}), 70, "Permission denied");
     EXPECT_EQ(printer.accepted(), 0u);
 
     const test::ProcessResult named = run_against(*scheduler, "cups:" + kQueue, "E");
@@ -277,7 +277,7 @@ TEST_P(SilentSpooler, IsATimeoutWithinTheLimit)
     test::TcpListener spooler(test::TcpListener::Behaviour::NeverReads);
     const test::ProcessResult result = run_on_spooler(spooler.port(), GetParam().target, GetParam().arguments, GetParam().encrypted);
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
-    expect_fatal_report(result, 24, "Device timeout");
+    test::expect_failure_report(result, GetParam().arguments, 24, "Device timeout");
     EXPECT_GE(spooler.accepted(), 1u) << "the spooler was never asked";
 }
 
@@ -469,7 +469,7 @@ TEST_P(SpoolerAnswers, EndWithinTheLimit)
     ScriptedSpooler spooler(GetParam().answer);
     const test::ProcessResult result = run_on_spooler(spooler.port(), "cups:laser", GetParam().arguments);
     ASSERT_FALSE(result.timed_out) << "still waiting past the limit";
-    expect_fatal_report(result, GetParam().status, GetParam().message);
+    test::expect_failure_report(result, GetParam().arguments, GetParam().status, GetParam().message);
     EXPECT_GE(spooler.answered(), 1u) << "the spooler was never asked";
 }
 

@@ -137,7 +137,9 @@ TEST(PrinterFailure, ReportTheStandardOutputRefusesIsOnTheStandardError)
     EXPECT_EQ(result.exit_status, 68);
     EXPECT_EQ(result.standard_error,
               "quorvantelle: the standard output: No space left on device\n"
-              "Device unavailable in module QUORVANT at address 1000:02B6\n");
+              "Device unavailable in module QUORVANT at address 1000:02B6\n"
+              "LPT1: /nonexistent: no such device (No such file or directory); set QUORVANTELLE_LPT1 to the "
+              "printer's device (ls /dev/usb/lp* /dev/lp*); test with quorvantelle --status\n");
 }
 
 // A printer device that is a terminal left in the modes a new terminal

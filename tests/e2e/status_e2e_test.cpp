@@ -33,13 +33,15 @@ const std::string kFactoryDefaults =
     "Defaults: ORIENTATION=PORTRAIT, PAPER=LETTER, COPIES=1, DUPLEX=OFF, BINDING=LONGEDGE\n";
 const std::string kFullReport =
     "Printer: HP LaserJet 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" + kFactoryDefaults;
-const std::string kTimeoutReport = "\r\nDevice timeout in module QUORVANT at address 1000:02B6\r\n";
+// A failure's report line goes to the standard error, ended by LF.
+const std::string kTimeoutReport = "Device timeout in module QUORVANT at address 1000:02B6\n";
 
 struct StatusCase {
     const char* name;
     PjlBehaviour behaviour;
     std::string report;
     int status;
+    std::string failure;  // the standard error
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
@@ -67,18 +69,18 @@ void expect_status_query(const std::string& job)
 }
 
 const std::vector<StatusCase> kNetworkCases{
-    {"Answers", PjlBehaviour::Answers, kFullReport, 0},
-    {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},
-    {"BarePageCount", PjlBehaviour::BarePageCount, kFullReport, 0},
-    {"MixedCaseOnline", PjlBehaviour::MixedCase, kFullReport, 0},
-    {"QuestionMarks", PjlBehaviour::Unknown, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
-    {"HalfThenStops", PjlBehaviour::HalfThenStops, "Printer: HP LaserJet 4\nStatus: unknown\nPages: unknown\n", 0},
+    {"Answers", PjlBehaviour::Answers, kFullReport, 0, ""},
+    {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0, ""},
+    {"BarePageCount", PjlBehaviour::BarePageCount, kFullReport, 0, ""},
+    {"MixedCaseOnline", PjlBehaviour::MixedCase, kFullReport, 0, ""},
+    {"QuestionMarks", PjlBehaviour::Unknown, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0, ""},
+    {"HalfThenStops", PjlBehaviour::HalfThenStops, "Printer: HP LaserJet 4\nStatus: unknown\nPages: unknown\n", 0, ""},
     {"ControlsInId", PjlBehaviour::ControlsInId,
      "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" +
          kFactoryDefaults,
-     0},
-    {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
-    {"NeverAnswers", PjlBehaviour::Silent, kTimeoutReport, 24},
+     0, ""},
+    {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0, ""},
+    {"NeverAnswers", PjlBehaviour::Silent, "", 24, kTimeoutReport},
 };
 
 class NetworkStatus : public ::testing::TestWithParam<StatusCase> {};
@@ -91,6 +93,7 @@ TEST_P(NetworkStatus, ReportsWhatThePrinterSaidOnTheJobsOwnConnection)
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, GetParam().status);
     EXPECT_EQ(visible(result.standard_output), visible(GetParam().report));
+    EXPECT_EQ(visible(result.standard_error), visible(GetParam().failure));
     // However much the printer says, the program holds little of it.
     EXPECT_LT(result.max_resident_kib, 64 * 1024);
     const std::vector<std::string> jobs = printer.jobs(1, 5s);
@@ -202,13 +205,13 @@ TEST(StatusOutput, PrinterTextIsShownInTheLocalesCharacters)
 }
 
 const std::vector<StatusCase> kDeviceCases{
-    {"Answers", PjlBehaviour::Answers, kFullReport, 0},
-    {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0},
+    {"Answers", PjlBehaviour::Answers, kFullReport, 0, ""},
+    {"OldAnswerAndUstatusBeforeOurs", PjlBehaviour::OldAnswersFirst, kFullReport, 0, ""},
     {"ControlsInId", PjlBehaviour::ControlsInId,
      "Printer: Laser\\x1B[2J\\x07Jet\\x9B31m 4\nStatus: 00 READY (code 10001, online)\nPages: 1234\n" +
          kFactoryDefaults,
-     0},
-    {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0},
+     0, ""},
+    {"EndlessStreamWithoutFormFeed", PjlBehaviour::Endless, "Printer: unknown\nStatus: unknown\nPages: unknown\n", 0, ""},
 };
 
 class DeviceStatus : public ::testing::TestWithParam<StatusCase> {};
@@ -254,8 +257,7 @@ TEST(DeviceStatusBounds, SilentPrinterDeviceIsDeviceTimeoutAfterTenSeconds)
     const auto start = std::chrono::steady_clock::now();
     const test::ProcessResult result = run_status({{"QUORVANTELLE_LPT1", printer.slave_path()}}, {"--status"}, 20s);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(result.exit_status, 24);
-    EXPECT_EQ(visible(result.standard_output), visible(kTimeoutReport));
+    test::expect_status_failure(result, 24, "Device timeout");
     EXPECT_GE(took, 9500ms);
     EXPECT_LT(took, 15s);
 }
@@ -266,9 +268,7 @@ TEST(DeviceStatusBounds, DeviceThatGivesNothingBackCannotReadAndOneMissingIsUnav
     EXPECT_EQ(null.exit_status, 72);
     EXPECT_EQ(null.standard_output, "LPT1: cannot read the printer's answers\n");
     const test::ProcessResult missing = run_status({{"QUORVANTELLE_LPT1", "/nonexistent/lp9"}});
-    EXPECT_EQ(missing.exit_status, 68);
-    EXPECT_EQ(visible(missing.standard_output),
-              visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+    test::expect_status_failure(missing, 68, "Device unavailable");
 }
 
 // A report that cannot reach the standard output (a full disk) is not a
@@ -439,8 +439,7 @@ TEST_F(QueueStatus, ReportsTheSpoolersViewAndNeverTheDeviceUri)
 TEST_F(QueueStatus, MissingQueueIsUnavailable)
 {
     const test::ProcessResult result = status_of("cups:nosuchqueue");
-    EXPECT_EQ(result.exit_status, 68);
-    EXPECT_EQ(visible(result.standard_output), visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+    test::expect_status_failure(result, 68, "Device unavailable");
 }
 
 }  // namespace

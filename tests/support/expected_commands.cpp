@@ -1,5 +1,7 @@
 #include "support/expected_commands.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -134,6 +136,27 @@ void expect_fatal_report(const ProcessResult& result, int status, const std::str
     const std::string report = "\r\n" + message + " in module QUORVANT at address " + address + "\r\n";
     EXPECT_NE(result.standard_output.find(report), std::string::npos)
         << visible(report) << " not in\n" << visible(result.standard_output);
+}
+
+std::string expect_status_failure(const ProcessResult& result, int status, const std::string& message,
+                                  const std::string& address)
+{
+    EXPECT_FALSE(result.timed_out) << message;
+    EXPECT_EQ(result.exit_status, status) << message << "\n" << visible(result.standard_error);
+    EXPECT_EQ(visible(result.standard_output), "") << message;
+    const std::string report = message + " in module QUORVANT at address " + address + "\n";
+    EXPECT_TRUE(result.standard_error.starts_with(report))
+        << visible(report) << " not first in\n" << visible(result.standard_error);
+    return result.standard_error.starts_with(report) ? result.standard_error.substr(report.size()) : std::string();
+}
+
+void expect_failure_report(const ProcessResult& result, const std::vector<std::string>& arguments, int status,
+                           const std::string& message)
+{
+    if (std::find(arguments.begin(), arguments.end(), "--status") != arguments.end())
+        expect_status_failure(result, status, message);
+    else
+        expect_fatal_report(result, status, message);
 }
 
 }  // namespace qv::test

@@ -42,4 +42,15 @@ std::string test_print(const std::string& line_end);
 void expect_fatal_report(const ProcessResult& result, int status, const std::string& message,
                          const std::string& address = "1000:02B6");
 
+// A failure under --status: the standard output empty, the report line
+// (message " in module QUORVANT at address " address) first on the
+// standard error, ended by LF; gives the standard error's lines after it.
+std::string expect_status_failure(const ProcessResult& result, int status, const std::string& message,
+                                  const std::string& address = "1000:02B6");
+
+// The failure as the program was run: under --status on the standard
+// error, else as the menu reports it.
+void expect_failure_report(const ProcessResult& result, const std::vector<std::string>& arguments, int status,
+                           const std::string& message);
+
 }  // namespace qv::test

@@ -27,13 +27,5 @@ TEST(CupsLibrary, AMissingLibraryOrOneWithoutTheFunctionsIsNone)
     }
 }
 
-TEST(CupsLibrary, AdviceNamesTheDebianPackage)
-{
-    EXPECT_NE(kCupsMissingAdvice.find("libcups2"), std::string_view::npos);
-    EXPECT_NE(kCupsMissingAdvice.find(kCupsSoname), std::string_view::npos);
-    for (const char c : kCupsMissingAdvice)
-        EXPECT_TRUE(c >= 32 && c < 127) << "printable text only";
-}
-
 }  // namespace
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "mib/printer_mib.h"
 #include "pcl/pjl_job.h"
 #include "base/fatal_error.h"
+#include "port/open_failure.h"
 #include "support/expected_commands.h"
 #include "support/pjl_printer.h"
 
@@ -30,7 +31,7 @@ struct Script {
     ListenEnd end_without_all = ListenEnd::Silent;
     std::optional<std::string> device_id;
     std::optional<ErrorCode> open_fails;
-    std::string open_advice;
+    std::optional<OpenFailure> open_failure;  // with open_fails: why
     std::optional<QueueStatus> queue;
     std::string before_echo;  // what the printer says first, on the echo's line
     std::map<std::string, std::string> defaults = test::factory_defaults();
@@ -54,8 +55,10 @@ public:
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override
     {
         opened = port;
+        if (script_.open_fails && script_.open_failure)
+            throw OpenFailed(*script_.open_fails, *script_.open_failure);
         if (script_.open_fails)
-            port_failed(*script_.open_fails, script_.open_advice);
+            port_failed(*script_.open_fails);
         return std::make_unique<Port>(*this);
     }
 
@@ -160,7 +163,8 @@ TEST(StatusReport, SilentPrinterIsDeviceTimeout)
     for (const auto behaviour : {std::optional<test::PjlBehaviour>{}, std::optional{test::PjlBehaviour::Silent}}) {
         const StatusOutcome outcome = status_of(printer(behaviour));
         EXPECT_EQ(outcome.exit_status, 24);
-        EXPECT_EQ(visible(outcome.report), visible("\r\nDevice timeout in module QUORVANT at address 1000:02B6\r\n"));
+        EXPECT_EQ(outcome.report, "");
+        EXPECT_EQ(visible(outcome.failure), visible("Device timeout in module QUORVANT at address 1000:02B6\n"));
     }
 }
 
@@ -195,18 +199,22 @@ TEST(StatusReport, PortThatCannotBeOpenedIsItsFailure)
     script.open_fails = ErrorCode::DeviceUnavailable;
     const StatusOutcome outcome = status_of(script);
     EXPECT_EQ(outcome.exit_status, 68);
-    EXPECT_EQ(visible(outcome.report), visible("\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_EQ(visible(outcome.failure), visible("Device unavailable in module QUORVANT at address 1000:02B6\n"));
 }
 
-TEST(StatusReport, FailureWithAdviceSaysWhatToDoFirst)
+TEST(StatusReport, PortThatCannotBeOpenedSaysWhyAfterTheReportLine)
 {
     Script script;
     script.open_fails = ErrorCode::DeviceUnavailable;
-    script.open_advice = "cups: needs the CUPS library";
+    script.open_failure = OpenFailure{OpenCause::NoCupsLibrary, "", PortName::Lpt1, {PortTarget::Kind::PrintQueue, "laser"}};
     const StatusOutcome outcome = status_of(script);
     EXPECT_EQ(outcome.exit_status, 68);
-    EXPECT_EQ(visible(outcome.report),
-              visible("\r\ncups: needs the CUPS library\r\nDevice unavailable in module QUORVANT at address 1000:02B6\r\n"));
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_EQ(visible(outcome.failure),
+              visible("Device unavailable in module QUORVANT at address 1000:02B6\nLPT1: cups:laser: needs the CUPS "
+                      "library (libcups.so.2); install Debian's libcups2 (sudo apt install libcups2); test with "
+                      "quorvantelle --status\n"));
 }
 
 TEST(StatusReport, QueueReportsTheSpoolersViewEscaped)
