@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,7 +17,9 @@
 
 #include "support/cups_scheduler.h"
 #include "support/expected_commands.h"
+#include "support/host_calls.h"
 #include "support/pjl_printer.h"
+#include "support/safe_ports.h"
 #include "support/process.h"
 #include "support/tcp_listener.h"
 
@@ -27,6 +32,8 @@ using test::visible;
 
 const std::string kQueue = "laser";
 const std::string kCertificateFailed = "the printer's certificate failed its check (";
+// The user the program runs as where the test runs as root.
+constexpr uid_t kNobody = 65534;
 
 class IppPrinter : public ::testing::Test {
 protected:
@@ -178,6 +185,60 @@ TEST_F(IppPrinter, SelfSignedCertificateFailsItsCheck)
         EXPECT_NE(said.find(advice), std::string::npos) << visible(said);
     }
     expect_no_job();
+}
+
+// The program runs as a user of its own with a HOME of the test's: libcups
+// keeps a user's certificates in ~/.cups/ssl (root's in /etc/cups/ssl, which
+// a test must not touch).
+test::ProcessResult status_as_user(const std::string& home, const std::string& target)
+{
+    test::ProcessRun run;
+    run.environment = test::with_safe_ports({{"HOME", home}, {"QUORVANTELLE_LPT1", target}});
+    if (::getuid() != 0) {
+        run.arguments = {"--status"};
+        return test::run_process(QUORVANTELLE_BINARY, run);
+    }
+    const auto give = [](const std::string& path) {
+        if (::chown(path.c_str(), kNobody, kNobody) != 0)
+            ADD_FAILURE() << "cannot give " << path << " to the user the program runs as";
+    };
+    give(home);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        give(entry.path().string());
+    run.arguments = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups",
+                     QUORVANTELLE_BINARY, "--status"};
+    return test::run_process("/usr/bin/setpriv", run);
+}
+
+// The printer's certificate, once kept as libcups keeps a trusted one,
+// passes; another printer's kept in its place fails, and says so.
+TEST_F(IppPrinter, KeptCertificatePassesAndAnotherPrintersFails)
+{
+    // The scheduler makes its certificate at the first TLS connection.
+    EXPECT_EQ(run_on(uri("ipps"), "", {"--status"}).exit_status, 68);
+    const std::string certificate = scheduler_->certificate_path();
+    ASSERT_FALSE(certificate.empty()) << "the scheduler made no certificate: " << scheduler_->error_log();
+
+    test::TempDirectory home("quorvantelle-home");
+    std::filesystem::create_directories(home.path() + "/.cups/ssl");
+    const std::string kept = home.path() + "/.cups/ssl/127.0.0.1.crt";
+    std::filesystem::copy_file(certificate, kept);
+    const test::ProcessResult trusted = status_as_user(home.path(), uri("ipps"));
+    EXPECT_EQ(trusted.exit_status, 0) << visible(trusted.standard_output) << trusted.standard_error;
+    EXPECT_EQ(trusted.standard_output, "Printer: Local Raw Printer\nStatus: idle\nReasons: none\n"
+                                       "Accepting jobs: yes\nQueued jobs: 0\n");
+
+    test::CupsScheduler other;
+    EXPECT_EQ(run_on(other.printer_uri("none", "ipps"), "", {"--status"}).exit_status, 68);
+    ASSERT_FALSE(other.certificate_path().empty()) << other.error_log();
+    std::filesystem::copy_file(other.certificate_path(), kept, std::filesystem::copy_options::overwrite_existing);
+    const test::ProcessResult changed = status_as_user(home.path(), uri("ipps"));
+    EXPECT_EQ(changed.exit_status, 68);
+    // --status says why on the standard error.
+    EXPECT_NE(changed.standard_error.find(kCertificateFailed + "it is not valid for this printer, or not the one "
+                                                               "kept for it"),
+              std::string::npos)
+        << visible(changed.standard_error);
 }
 
 TEST_F(IppPrinter, StatusIsThePrintersOwnWithoutAQueueOrAnAddress)

@@ -225,6 +225,14 @@ std::string CupsScheduler::printer_uri(const std::string& queue, const std::stri
     return scheme + "://127.0.0.1:" + std::to_string(loopback_port_) + "/printers/" + queue;
 }
 
+std::string CupsScheduler::certificate_path() const
+{
+    for (const auto& entry : fs::directory_iterator(directory_.path() + "/etc/ssl"))
+        if (entry.path().extension() == ".crt")
+            return entry.path().string();
+    return {};
+}
+
 void CupsScheduler::add_printer_lines(const std::string& queue, const std::vector<std::string>& lines)
 {
     // The scheduler writes its printers.conf as it stops, and reads it only

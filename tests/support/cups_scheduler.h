@@ -52,6 +52,10 @@ public:
     // "ipp://127.0.0.1:PORT/printers/NAME" (the scheme as given).
     std::string printer_uri(const std::string& queue, const std::string& scheme = "ipp") const;
 
+    // The certificate the scheduler made for TLS (etc/ssl/NAME.crt), once a
+    // client has asked for TLS; empty before.
+    std::string certificate_path() const;
+
     // Stops the scheduler, adds the lines to the queue's entry in its
     // printers.conf (as a backend leaves "Attribute marker-levels ..."),
     // and starts it again.
