@@ -80,4 +80,7 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:netsnmp_udp_ctor\nleak:netsnmp_udpipv6_ctor\n";
 }
+// Without a word about them on the standard error, which under --status
+// holds the failure report alone.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
