@@ -196,6 +196,23 @@ TEST_F(AgentStatus, AgentThatDoesNotAnswerLosesOnlyItsLines)
     }
 }
 
+// An old agent that answers SNMPv1 alone: v2c gets no answer for half the
+// limit, then v1 is asked.
+TEST_F(AgentStatus, AgentThatSpeaksOnlyV1IsAskedInV1)
+{
+    test::PjlNetworkPrinter printer(PjlBehaviour::Answers);
+    const test::V1OnlyRelay old_agent(agent_->port());
+    const Timed run = run_status(printer.uri(), old_agent.port(), "mono-laser", "2");
+    EXPECT_EQ(run.result.exit_status, 0);
+    EXPECT_NE(run.result.standard_output.find("\nDescription: Example Mono Laser 4250\n"), std::string::npos)
+        << visible(run.result.standard_output);
+    EXPECT_NE(run.result.standard_output.find("\nSupplies: Imaging Drum (drum): 75% left\n"), std::string::npos)
+        << visible(run.result.standard_output);
+    EXPECT_GT(old_agent.dropped(), 0);
+    EXPECT_GT(old_agent.passed_on(), 0);
+    EXPECT_LT(run.took, 2500ms);
+}
+
 // Where the dynamic loader finds the library on this machine, if anywhere.
 std::optional<std::string> library_path(const std::string& soname)
 {

@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -152,6 +155,88 @@ void SnmpAgent::stop() noexcept
     if (ended == 0)
         ::waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+namespace {
+
+// The SNMP version of a message: SEQUENCE, its length (short or long
+// form), then INTEGER of one octet; nothing for anything else.
+std::optional<int> message_version(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 2 || bytes[0] != 0x30)
+        return std::nullopt;
+    std::size_t at = 2;
+    if (bytes[1] & 0x80)
+        at += bytes[1] & 0x7F;
+    if (at + 3 > size || bytes[at] != 0x02 || bytes[at + 1] != 0x01)
+        return std::nullopt;
+    return bytes[at + 2];
+}
+
+}  // namespace
+
+V1OnlyRelay::V1OnlyRelay(std::uint16_t agent_port) : front_(loopback_udp_socket()), port_(bound_port(front_))
+{
+    back_ = loopback_udp_socket();
+    sockaddr_in agent{};
+    agent.sin_family = AF_INET;
+    agent.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    agent.sin_port = htons(agent_port);
+    int stop[2];
+    if (::connect(back_, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) < 0 ||
+        ::pipe2(stop, O_CLOEXEC) < 0) {
+        ::close(front_);
+        ::close(back_);
+        host_failed("connect or pipe2");
+    }
+    stop_read_ = stop[0];
+    stop_write_ = stop[1];
+    server_ = std::thread([this] { serve(); });
+}
+
+V1OnlyRelay::~V1OnlyRelay()
+{
+    const char byte = 0;
+    if (::write(stop_write_, &byte, 1) < 0) {
+        // The thread is then ended by the closing below failing its poll.
+    }
+    server_.join();
+    for (const int fd : {front_, back_, stop_read_, stop_write_})
+        ::close(fd);
+}
+
+void V1OnlyRelay::serve()
+{
+    sockaddr_storage asker{};
+    socklen_t asker_size = 0;
+    unsigned char buffer[65536];
+    for (;;) {
+        pollfd ready[] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}, {stop_read_, POLLIN, 0}};
+        if (::poll(ready, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (ready[2].revents)
+            return;
+        if (ready[0].revents & POLLIN) {
+            asker_size = sizeof asker;
+            const ssize_t got = ::recvfrom(front_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&asker),
+                                           &asker_size);
+            if (got > 0 && message_version(buffer, static_cast<std::size_t>(got)) == 0) {
+                ++passed_;
+                (void)::send(back_, buffer, static_cast<std::size_t>(got), 0);
+            } else if (got > 0) {
+                ++dropped_;
+            }
+        }
+        if (ready[1].revents & POLLIN) {
+            const ssize_t got = ::recv(back_, buffer, sizeof buffer, 0);
+            if (got > 0 && asker_size > 0)
+                (void)::sendto(front_, buffer, static_cast<std::size_t>(got), 0,
+                               reinterpret_cast<const sockaddr*>(&asker), asker_size);
+        }
+    }
 }
 
 SilentAgent::SilentAgent() : fd_(loopback_udp_socket()), port_(bound_port(fd_)) {}

@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "support/host_calls.h"
 
@@ -48,6 +50,34 @@ public:
 private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
+};
+
+// An agent that speaks SNMPv1 alone, as an old printer's does: it stands
+// in front of another agent on 127.0.0.1 and passes on the v1 requests
+// (and their answers), dropping every other version's unanswered. The
+// version is read from the message's first INTEGER, nothing more.
+class V1OnlyRelay {
+public:
+    explicit V1OnlyRelay(std::uint16_t agent_port);
+    ~V1OnlyRelay();
+    V1OnlyRelay(const V1OnlyRelay&) = delete;
+    V1OnlyRelay& operator=(const V1OnlyRelay&) = delete;
+    std::uint16_t port() const { return port_; }
+    // Requests of another version dropped so far.
+    int dropped() const { return dropped_.load(); }
+    int passed_on() const { return passed_.load(); }
+
+private:
+    void serve();
+
+    int front_ = -1;  // where the program asks
+    int back_ = -1;   // connected to the agent
+    int stop_read_ = -1;
+    int stop_write_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<int> dropped_{0};
+    std::atomic<int> passed_{0};
+    std::thread server_;
 };
 
 // A UDP port on 127.0.0.1 where nothing listens, as far as can be told.
