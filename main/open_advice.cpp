@@ -26,6 +26,7 @@ enum class Fix {
     NameAQueue,
     UseAnOpenQueue,
     EnableTheQueue,
+    ReadyThePrinter,
     UseAPclPrinter,
     TrustTheCertificate,
     InstallLibcups,
@@ -39,7 +40,7 @@ struct CauseText {
 };
 
 // Every cause of a port that would not open, what it is, and what to do.
-constexpr std::array<CauseText, 20> kCauses{{
+constexpr std::array<CauseText, 21> kCauses{{
     {OpenCause::NoSuchDevice, "no such device", Fix::PointAtTheDevice},
     {OpenCause::NoAccess, "not allowed", Fix::JoinTheGroup},
     {OpenCause::NotADevice, "not a device (a file, a directory or a pipe)", Fix::PointAtTheDevice},
@@ -56,10 +57,13 @@ constexpr std::array<CauseText, 20> kCauses{{
     {OpenCause::NoDefaultQueue, "the spooler names no default queue", Fix::NameAQueue},
     {OpenCause::SpoolerRefused, "the spooler does not allow it", Fix::UseAnOpenQueue},
     {OpenCause::QueueNotReady, "the queue is stopped or rejects jobs", Fix::EnableTheQueue},
+    {OpenCause::PrinterNotReady, "the printer is stopped or takes no jobs", Fix::ReadyThePrinter},
     {OpenCause::NoFormatTaken, "cannot take this program's commands", Fix::UseAPclPrinter},
     {OpenCause::CertificateFailed, "the printer's certificate failed its check", Fix::TrustTheCertificate},
     {OpenCause::NoCupsLibrary, "needs the CUPS library (libcups.so.2)", Fix::InstallLibcups},
-    {OpenCause::NotADestination, "neither a device path nor socket://HOST[:PORT] nor cups:QUEUE", Fix::WriteTheVariable},
+    {OpenCause::NotADestination,
+     "neither a device path nor socket://HOST[:PORT], ipp://HOST[:PORT]/PATH, ipps://... nor cups:QUEUE",
+     Fix::WriteTheVariable},
 }};
 
 const CauseText& cause_text(OpenCause cause)
@@ -152,13 +156,15 @@ std::string fix_text(Fix fix, const OpenFailure& failure)
         const std::string queue = target.path.empty() ? "QUEUE" : shown(target.path.substr(0, target.path.find('/')));
         return "cupsenable " + queue + " and cupsaccept " + queue + " (lpstat -p shows why)";
     }
+    case Fix::ReadyThePrinter:
+        return "see to the printer (its panel or its web page says why it stopped), then try again";
     case Fix::UseAPclPrinter:
         return "point " + variable + " at a printer that speaks PCL, or at a raw queue of your spooler (cups:QUEUE)";
     case Fix::TrustTheCertificate:
         return "check the printer's certificate, then keep it for libcups (~/.cups/ssl/HOST.crt)";
     case Fix::InstallLibcups: return "install Debian's libcups2 (sudo apt install libcups2)";
     case Fix::WriteTheVariable:
-        return "write it as one of them, with no user name, password, path or query";
+        return "write it as one of them, with no user name, password or query (a path only after ipp://)";
     }
     return {};
 }

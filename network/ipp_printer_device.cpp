@@ -62,7 +62,7 @@ std::string IppPrinterDevice::ready_format()
     // A job sent now would wait in the printer for as long as it is stopped.
     if (status.state == ipp_number(IppPrinterState::Stopped) || status.accepting_jobs == false) {
         close();
-        open_failed(ErrorCode::DeviceTimeout, OpenCause::QueueNotReady);
+        open_failed(ErrorCode::DeviceTimeout, OpenCause::PrinterNotReady);
     }
     const auto format = job_document_format(formats);
     if (!format) {

@@ -28,6 +28,7 @@ enum class OpenCause {
     NoDefaultQueue,
     SpoolerRefused,   // not allowed (a queue that wants a password)
     QueueNotReady,    // stopped, or rejecting jobs
+    PrinterNotReady,  // an IPP printer that is stopped or takes no jobs
     NoFormatTaken,    // an IPP printer that takes neither PCL nor raw bytes
     CertificateFailed,  // an ipps:// printer's certificate is not trusted
     NoCupsLibrary,

@@ -146,8 +146,9 @@ const std::vector<AdviceCase> kCases{
     // Never shown: it may hold a password.
     {"PasswordInTheAddress", 68, "Device unavailable",
      [](const AdviceSetup&) {
-         return std::string("LPT1: QUORVANTELLE_LPT1: neither a device path nor socket://HOST[:PORT] nor cups:QUEUE; "
-                            "write it as one of them, with no user name, password, path or query") +
+         return std::string("LPT1: QUORVANTELLE_LPT1: neither a device path nor socket://HOST[:PORT], "
+                            "ipp://HOST[:PORT]/PATH, ipps://... nor cups:QUEUE; write it as one of them, with no "
+                            "user name, password or query (a path only after ipp://)") +
                 kTestIt;
      }},
 };

@@ -148,7 +148,13 @@ class PrinterNotReady : public IppPrinter, public ::testing::WithParamInterface<
 TEST_P(PrinterNotReady, IsTimeoutAndLeavesNoJob)
 {
     scheduler_->run_tool(GetParam(), {kQueue});
-    expect_fatal_report(run_on(uri(), "EA"), 24, "Device timeout");
+    const test::ProcessResult result = run_on(uri(), "EA");
+    expect_fatal_report(result, 24, "Device timeout");
+    // Said of the printer itself: no queue of the user's to enable.
+    EXPECT_NE(result.standard_output.find("LPT1: " + uri() +
+                                          ": the printer is stopped or takes no jobs; see to the printer"),
+              std::string::npos)
+        << visible(result.standard_output);
     expect_no_job();
 }
 

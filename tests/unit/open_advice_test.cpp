@@ -39,6 +39,10 @@ TEST(OpenAdvice, SaysWhatWasTriedWhatTheHostSaidAndWhatToDo)
         {{OpenCause::QueueNotReady, "", PortName::Lpt1, {Kind::PrintQueue, "laser/duplex"}},
          "LPT1: cups:laser/duplex: the queue is stopped or rejects jobs; cupsenable laser and cupsaccept laser "
          "(lpstat -p shows why); test with quorvantelle --status"},
+        // A printer reached straight has no queue of the user's to enable.
+        {{OpenCause::PrinterNotReady, "", PortName::Lpt1, {Kind::IppPrinter, "printer.example", 631, "/ipp/print"}},
+         "LPT1: ipp://printer.example:631/ipp/print: the printer is stopped or takes no jobs; see to the printer "
+         "(its panel or its web page says why it stopped), then try again; test with quorvantelle --status"},
         // An IPP printer is its own spooler: not there is a printer not found.
         {{OpenCause::NoSpooler, "Connection refused", PortName::Lpt1,
           {Kind::IppPrinter, "printer.example", 631, "/ipp/print", true}},
