@@ -8,6 +8,9 @@
 // then records of [gap][length][bytes]: the gap's low 7 bits are the
 // milliseconds before the bytes arrive, its high bit whether the reader
 // woke at the decoder's deadline meanwhile, as a reader waiting on it does.
+// A record of no bytes asks for the cursor shape instead: its answer is
+// awaited for 8 ms times the gap's low 7 bits, and any shape taken from
+// the bytes must be one a cursor has.
 
 #include <algorithm>
 #include <array>
@@ -130,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string fed;
     std::vector<KeyPress> keys;
     const auto take_ready = [&] {
+        if (const auto shape = decoder.take_cursor_shape())
+            require(*shape >= 0 && *shape <= 6, "a shape is a DECSCUSR number", [&] { return visible(fed); });
         while (auto key = decoder.next(now)) {
             check_key(*key);
             keys.push_back(std::move(*key));
@@ -148,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         now = arrival;
+        if (bytes.empty())
+            decoder.await_cursor_shape(now + DecoderTime(8 * (gap & 0x7F)));
         decoder.feed(bytes, now);
         fed += bytes;
         take_ready();

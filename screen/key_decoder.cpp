@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "screen/cp437.h"
 
@@ -206,6 +207,56 @@ bool within(char c, int low, int high)
 {
     const auto b = static_cast<unsigned char>(c);
     return b >= low && b <= high;
+}
+
+// The terminal's answer to DECRQSS, DCS Ps $ r Pt ST, at the front of the
+// bytes.
+struct ShapeAnswer {
+    enum class Kind { NotAnAnswer, Partial, Whole, Overlong } kind = Kind::NotAnAnswer;
+    std::size_t length = 0;     // Whole: the answer's bytes
+    std::optional<int> shape;   // Whole: the DECSCUSR number it named
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Pt "N q": the shape the terminal has. A terminal that cannot say sends
+// no Pt; xterm before patch 354 inverted Ps, so only Pt is trusted.
+std::optional<int> shape_named(std::string_view text)
+{
+    if (text.size() < 3 || text.size() > 4 || !text.ends_with(" q"))
+        return std::nullopt;
+    int shape = 0;
+    for (const char c : text.substr(0, text.size() - 2)) {
+        if (!is_digit(c))
+            return std::nullopt;
+        shape = shape * 10 + (c - '0');
+    }
+    return shape <= 6 ? std::optional(shape) : std::nullopt;
+}
+
+ShapeAnswer read_shape_answer(std::string_view bytes)
+{
+    using Kind = ShapeAnswer::Kind;
+    if (bytes.size() < 2 || bytes[0] != kEsc || bytes[1] != 'P')
+        return {};
+    std::size_t i = 2;
+    while (i < bytes.size() && i < 4 && is_digit(bytes[i]))
+        ++i;
+    for (const char expected : {'$', 'r'}) {
+        if (i == bytes.size())
+            return {Kind::Partial, 0, std::nullopt};
+        if (bytes[i++] != expected)
+            return {};
+    }
+    // No key sends DCS Ps $ r: from here the bytes are the answer.
+    const std::size_t end = bytes.find("\x1B\\", i);
+    if (end != std::string_view::npos && end + 2 <= kMaxCursorShapeAnswer)
+        return {Kind::Whole, end + 2, shape_named(bytes.substr(i, end - i))};
+    if (end != std::string_view::npos)
+        return {Kind::Overlong, end + 2, std::nullopt};
+    if (bytes.size() >= kMaxCursorShapeAnswer)
+        return {Kind::Overlong, bytes.size(), std::nullopt};
+    return {Kind::Partial, 0, std::nullopt};
 }
 
 // What the front of the held bytes comes to.
@@ -627,17 +678,17 @@ void KeyDecoder::feed(std::string_view bytes, DecoderTime now)
         return;
     // What was held had run out before these bytes came.
     if (const auto due = deadline(); due && now >= *due)
-        drain(true);
+        drain(true, now);
     pending_.append(bytes);
     pending_since_ = now;
-    drain(false);
+    drain(false, now);
 }
 
 std::optional<KeyPress> KeyDecoder::next(DecoderTime now)
 {
     if (ready_.empty())
         if (const auto due = deadline(); due && now >= *due)
-            drain(true);
+            drain(true, now);
     if (ready_.empty())
         return std::nullopt;
     KeyPress press = std::move(ready_.front());
@@ -647,19 +698,94 @@ std::optional<KeyPress> KeyDecoder::next(DecoderTime now)
 
 std::optional<DecoderTime> KeyDecoder::deadline() const
 {
+    if (shape_answer_held_ || skipping_shape_answer_)
+        return shape_awaited_until_;
     if (pending_.empty() && !discarding_)
         return std::nullopt;
     return pending_since_ + config_.escape_delay;
 }
 
-void KeyDecoder::drain(bool timed_out)
+void KeyDecoder::discard_keys()
+{
+    ready_.clear();
+    discarding_ = false;
+    // The start of an answer stays: the rest of it is on its way.
+    if (!shape_answer_held_)
+        pending_.clear();
+}
+
+void KeyDecoder::await_cursor_shape(DecoderTime until)
+{
+    shape_awaited_until_ = until;
+    shape_.reset();
+}
+
+std::optional<int> KeyDecoder::take_cursor_shape() { return std::exchange(shape_, std::nullopt); }
+
+bool KeyDecoder::take_shape_answer(std::string_view bytes, std::size_t& at, DecoderTime now)
+{
+    if (!shape_awaited_until_ || now >= *shape_awaited_until_)
+        return false;
+    const std::string_view rest = bytes.substr(at);
+    if (skipping_shape_answer_) {
+        // The rest of an over-long answer, up to its ST.
+        const std::size_t end = rest.find("\x1B\\");
+        if (end != std::string_view::npos) {
+            at += end + 2;
+            skipping_shape_answer_ = false;
+            shape_awaited_until_.reset();
+        } else if (rest.back() == kEsc) {
+            at = bytes.size() - 1;  // perhaps the start of ST
+            shape_answer_held_ = true;
+        } else {
+            at = bytes.size();
+        }
+        return true;
+    }
+    const ShapeAnswer answer = read_shape_answer(rest);
+    switch (answer.kind) {
+    case ShapeAnswer::Kind::NotAnAnswer:
+        return false;
+    case ShapeAnswer::Kind::Partial:
+        shape_answer_held_ = true;
+        return true;
+    case ShapeAnswer::Kind::Whole:
+        at += answer.length;
+        shape_ = answer.shape;
+        shape_awaited_until_.reset();
+        return true;
+    case ShapeAnswer::Kind::Overlong:
+        at += answer.length;
+        skipping_shape_answer_ = rest.substr(0, answer.length).find("\x1B\\") == std::string_view::npos;
+        if (!skipping_shape_answer_)
+            shape_awaited_until_.reset();
+        return true;
+    }
+    return false;
+}
+
+void KeyDecoder::drain(bool timed_out, DecoderTime now)
 {
     if (timed_out)
         discarding_ = false;
+    if (shape_awaited_until_ && now >= *shape_awaited_until_) {
+        // The answer's time is up: what came of it is dropped, and from
+        // now on such bytes are keys again.
+        if (shape_answer_held_)
+            pending_.clear();
+        shape_awaited_until_.reset();
+        skipping_shape_answer_ = false;
+    }
+    shape_answer_held_ = false;
     const Reader reader(config_, family_);
     const std::string_view bytes(pending_);
     std::size_t at = 0;
     while (at < bytes.size()) {
+        if (take_shape_answer(bytes, at, now)) {
+            if (shape_answer_held_)
+                break;
+            continue;
+        }
         if (discarding_) {
             // Eat the rest of the over-long sequence up to its final byte.
             if (!within(bytes[at], 0x20, 0x3F))

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -48,6 +49,10 @@ const std::vector<TerminfoKey>& terminfo_key_capabilities();
 // Shift+F3), and the Linux console's kcbt is really Alt+Tab.
 const std::vector<TerminfoKey>& terminfo_key_capabilities(std::string_view term);
 
+// The longest answer to the cursor shape question that is read; the rest
+// of a longer one is skipped up to its end.
+inline constexpr std::size_t kMaxCursorShapeAnswer = 32;
+
 class KeyDecoder {
 public:
     explicit KeyDecoder(KeyDecoderConfig config);
@@ -58,9 +63,24 @@ public:
     std::optional<KeyPress> next(DecoderTime now);
     // When a held prefix must be resolved, if one is held.
     std::optional<DecoderTime> deadline() const;
+    // Forgets the keys typed so far; a cursor shape answer on its way is
+    // still awaited.
+    void discard_keys();
+
+    // The terminal has been asked for its cursor shape (DECRQSS for
+    // DECSCUSR): until the given time its answer, DCS Ps $ r Pt ST, is
+    // taken out of the key stream whole, never read as keys, in one piece
+    // or many. An answer cut off, or longer than kMaxCursorShapeAnswer,
+    // is dropped whole as well.
+    void await_cursor_shape(DecoderTime until);
+    // The shape the answer named (a DECSCUSR number, 0 to 6), once, if it
+    // has come and named one; a terminal that cannot say names none.
+    std::optional<int> take_cursor_shape();
 
 private:
-    void drain(bool timed_out);
+    // What is done with a cursor shape answer at the front of the bytes.
+    bool take_shape_answer(std::string_view bytes, std::size_t& at, DecoderTime now);
+    void drain(bool timed_out, DecoderTime now);
 
     KeyDecoderConfig config_;
     TerminalFamily family_;
@@ -68,6 +88,11 @@ private:
     DecoderTime pending_since_{0};    // when the last of them came
     bool discarding_ = false;         // inside an over-long sequence
     std::deque<KeyPress> ready_;
+
+    std::optional<DecoderTime> shape_awaited_until_;
+    bool shape_answer_held_ = false;  // the front of pending_ is the answer's start
+    bool skipping_shape_answer_ = false;  // inside an over-long answer
+    std::optional<int> shape_;
 };
 
 }  // namespace qv

@@ -20,6 +20,11 @@ namespace {
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 constexpr auto kPauseBeforeKeyWait = std::chrono::milliseconds(500);
+// DECRQSS for DECSCUSR: what shape has the cursor? Nothing waits for the
+// answer; the key reader takes it out of the keys when it comes, within
+// this time.
+constexpr std::string_view kCursorShapeQuestion = "\x1BP$q q\x1B\\";
+constexpr auto kCursorShapeAnswerTime = std::chrono::seconds(5);
 
 // The modes belong to the keyboard's terminal when there is one, else to
 // the screen's.
@@ -84,8 +89,16 @@ ProcessConsole::ProcessConsole()
         std::optional<unsigned char> erase;
         if (session_.original_modes())
             erase = session_.original_modes()->c_cc[VERASE];
-        keys_ = std::make_unique<TerminalKeys>(kInput, terminal_key_config(term, locale_is_utf8(), erase),
-                                               session_);
+        auto keys = std::make_unique<TerminalKeys>(kInput, terminal_key_config(term, locale_is_utf8(), erase),
+                                                   session_);
+        // The shape is changed only where it can be given back: where the
+        // terminal names the one it had.
+        if (terminal_display_ != nullptr && !caps.set_cursor_style.empty()) {
+            session_.send(kCursorShapeQuestion);
+            keys->await_cursor_shape(kCursorShapeAnswerTime,
+                                     [this](int shape) { terminal_display_->know_original_cursor_shape(shape); });
+        }
+        keys_ = std::move(keys);
     } else {
         keys_ = std::make_unique<ByteKeys>(kInput, session_);
     }

@@ -387,26 +387,32 @@ std::string TerminalRenderer::cursor_to_model(const ScreenModel& model)
     return std::move(out_);
 }
 
+std::string TerminalRenderer::shape_bytes(int shape)
+{
+    shape_changed_ = true;
+    return expand_cap(caps_.set_cursor_style, shape);
+}
+
 std::string TerminalRenderer::style_bytes(CursorStyle style)
 {
+    const bool can_shape = !caps_.set_cursor_style.empty() && original_shape_;
     switch (style) {
     case CursorStyle::Hidden:
         return caps_.cursor_invisible;
     case CursorStyle::Underline:
-        if (!caps_.set_cursor_style.empty()) {
-            shape_changed_ = true;
-            return expand_cap(caps_.set_cursor_style, 4) + caps_.cursor_normal;
-        }
-        return caps_.cursor_normal;
+        return can_shape ? shape_bytes(4) + caps_.cursor_normal : caps_.cursor_normal;
     case CursorStyle::HalfBlock:
-        if (!caps_.set_cursor_style.empty()) {
-            shape_changed_ = true;
-            return expand_cap(caps_.set_cursor_style, 2) + caps_.cursor_normal;
-        }
+        if (can_shape)
+            return shape_bytes(2) + caps_.cursor_normal;
         // cvvis alone need not show a hidden cursor.
         return caps_.cursor_normal + caps_.cursor_visible;
     }
     return {};
+}
+
+std::string TerminalRenderer::original_cursor_shape() const
+{
+    return original_shape_ ? expand_cap(caps_.set_cursor_style, *original_shape_) : std::string();
 }
 
 std::string TerminalRenderer::cursor_style(CursorStyle style)
@@ -431,21 +437,26 @@ void TerminalDisplay::update(const ScreenModel& model)
         session_.send(renderer_.render(model));
 }
 
+void TerminalDisplay::send_cursor_bytes(const std::string& bytes, bool shape_was_changed)
+{
+    if (!shape_was_changed && renderer_.cursor_shape_changed())
+        session_.change({}, renderer_.original_cursor_shape());
+    if (!frozen_)
+        session_.send(bytes);
+}
+
 void TerminalDisplay::set_cursor_style(CursorStyle style)
 {
     const bool shape_was_changed = renderer_.cursor_shape_changed();
     const bool changed = style != renderer_.style();
     std::string bytes = renderer_.cursor_style(style);
-    if (!shape_was_changed && renderer_.cursor_shape_changed())
-        session_.change({}, renderer_.caps().reset_cursor_style);
     // Shown only once it stands where the model has it; hidden first,
     // then parked.
     if (last_ && changed) {
         std::string place = renderer_.settle_cursor(*last_);
         bytes = style == CursorStyle::Hidden ? bytes + place : place + bytes;
     }
-    if (!frozen_)
-        session_.send(bytes);
+    send_cursor_bytes(bytes, shape_was_changed);
 }
 
 void TerminalDisplay::give_cursor_back()
@@ -462,7 +473,8 @@ void TerminalDisplay::redraw(std::optional<TerminalSize> size)
         renderer_.invalidate();
     if (frozen_ || !last_)
         return;
-    session_.send(renderer_.reassert_cursor_style() + renderer_.render(*last_));
+    const bool shape_was_changed = renderer_.cursor_shape_changed();
+    send_cursor_bytes(renderer_.reassert_cursor_style() + renderer_.render(*last_), shape_was_changed);
 }
 
 }  // namespace qv

@@ -58,9 +58,15 @@ public:
     // The bytes that give the cursor its look again after the terminal
     // was reset behind the renderer's back.
     std::string reassert_cursor_style();
-    // Whether the cursor shape was changed by a sequence that needs its
-    // own reset (Se).
+    // The cursor's shape before the program, as the terminal named it (a
+    // DECSCUSR number). Only a known shape is ever changed (Ss), for only
+    // that one can be given back; otherwise the cursor is shown and hidden
+    // in the shape it has.
+    void know_original_cursor_shape(int shape) { original_shape_ = shape; }
+    // Whether the cursor shape has been changed.
     bool cursor_shape_changed() const { return shape_changed_; }
+    // The bytes that give the cursor its shape from before the program.
+    std::string original_cursor_shape() const;
 
     const TerminalCaps& caps() const { return caps_; }
 
@@ -96,6 +102,7 @@ private:
     void settle(const ScreenModel& model);
     void set_pen(const Rendition& want);
     std::string style_bytes(CursorStyle style);
+    std::string shape_bytes(int shape);
 
     TerminalCaps caps_;
     TerminalSize size_;
@@ -110,6 +117,7 @@ private:
     std::uint64_t bells_ = 0;
     CursorStyle style_ = CursorStyle::Hidden;
     bool shape_changed_ = false;
+    std::optional<int> original_shape_;
     std::string out_;
 };
 
@@ -121,6 +129,8 @@ public:
 
     void update(const ScreenModel& model) override;
     void set_cursor_style(CursorStyle style) override;
+    // The terminal has named its cursor shape from before the program.
+    void know_original_cursor_shape(int shape) { renderer_.know_original_cursor_shape(shape); }
 
     // Draws the last model again from nothing: after a resize (new size
     // given) or when the terminal was reset while the program was stopped.
@@ -138,6 +148,10 @@ public:
     }
 
 private:
+    // Sends the bytes; the first change of the cursor's shape among them
+    // leaves its undo with the session.
+    void send_cursor_bytes(const std::string& bytes, bool shape_was_changed);
+
     TerminalRenderer renderer_;
     TerminalSession& session_;
     std::optional<ScreenModel> last_;

@@ -63,7 +63,7 @@ KeyDecoderConfig terminal_key_config(const char* term, bool utf8, std::optional<
 }
 
 TerminalKeys::TerminalKeys(int fd, KeyDecoderConfig config, TerminalSession& session)
-    : fd_(fd), config_(config), decoder_(std::move(config)), session_(session)
+    : fd_(fd), decoder_(std::move(config)), session_(session)
 {
 }
 
@@ -109,6 +109,8 @@ void TerminalKeys::wait_for_input(int timeout_ms)
     const ssize_t got = ::read(fd_, bytes, sizeof bytes);
     if (got > 0) {
         decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), now());
+        if (const auto shape = decoder_.take_cursor_shape(); shape && on_shape_)
+            on_shape_(*shape);
         return;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN))
@@ -120,7 +122,13 @@ void TerminalKeys::wait_for_input(int timeout_ms)
 void TerminalKeys::discard_typed_keys()
 {
     ::tcflush(fd_, TCIFLUSH);
-    decoder_ = KeyDecoder(config_);
+    decoder_.discard_keys();
+}
+
+void TerminalKeys::await_cursor_shape(DecoderTime window, std::function<void(int)> on_shape)
+{
+    on_shape_ = std::move(on_shape);
+    decoder_.await_cursor_shape(now() + window);
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // wait blocks in poll(2) until bytes, a signal or the decoder's deadline.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ public:
     KeyPress wait_key() override;
     void discard_typed_keys() override;
 
+    // The terminal has just been asked for its cursor shape: its answer is
+    // awaited for the given time, read past as no key, and the shape it
+    // names handed to on_shape.
+    void await_cursor_shape(DecoderTime window, std::function<void(int)> on_shape);
+
 private:
     std::optional<KeyPress> take_key();
     // Waits up to timeout_ms (-1: no limit) for bytes or a signal and
@@ -31,10 +37,10 @@ private:
     void wait_for_input(int timeout_ms);
 
     int fd_;
-    KeyDecoderConfig config_;
     KeyDecoder decoder_;
     TerminalSession& session_;
     bool interrupted_ = false;
+    std::function<void(int)> on_shape_;
 };
 
 // A setting of the terminal's keyboard, and the bytes that give the

@@ -362,6 +362,13 @@ std::optional<int> TmuxSession::wait_for_exit(milliseconds limit) const
 
 std::string TmuxSession::modes_before() const { return read_file(file("modes-before")); }
 std::string TmuxSession::modes_after() const { return read_file(file("modes-after")); }
+void TmuxSession::record_output() const
+{
+    tmux({"pipe-pane", "-O", "-t", target(), "cat > '" + file("output") + "'"});
+}
+
+std::string TmuxSession::recorded_output() const { return read_file(file("output")); }
+
 std::string TmuxSession::program_errors() const { return read_file(file("errors")); }
 
 void TmuxSession::restart() const

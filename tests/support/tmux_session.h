@@ -91,6 +91,11 @@ public:
     // stty -g in the pane before the program started, and after it ended.
     std::string modes_before() const;
     std::string modes_after() const;
+    // From now on, every byte the program writes to the pane is recorded
+    // as it is, before tmux reads it.
+    void record_output() const;
+    // What has been recorded so far.
+    std::string recorded_output() const;
     // Everything the program wrote to standard error, over all its runs.
     std::string program_errors() const;
     // Starts the program again in a restartable pane, once its run has

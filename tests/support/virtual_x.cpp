@@ -168,7 +168,8 @@ std::string VirtualX::xdotool(const std::vector<std::string>& arguments) const
 }
 
 EmulatorWindow::EmulatorWindow(const VirtualX& x, const Emulator& emulator, std::vector<std::string> inner_command,
-                               const std::vector<std::pair<std::string, std::string>>& environment)
+                               const std::vector<std::pair<std::string, std::string>>& environment,
+                               const std::string& shell_before, const std::string& shell_after)
     : x_(x), directory_("quorvantelle-emulator")
 {
     // The program's process id, for its terminal, and its exit status.
@@ -177,10 +178,12 @@ EmulatorWindow::EmulatorWindow(const VirtualX& x, const Emulator& emulator, std:
     // as a shell would be given it.
     std::ofstream(script) << "#!/bin/sh\n"
                              "dir=$1; shift\n"
-                             "sh -c 'echo $$ > \"$0/pid\"; exec \"$@\"' \"$dir\" \"$@\"\n"
+                          << shell_before << "\n"
+                          << "sh -c 'echo $$ > \"$0/pid\"; exec \"$@\"' \"$dir\" \"$@\"\n"
                              "status=$?\n"
                              "stty raw -echo\n"
-                             "echo $status > \"$dir/status\"\n"
+                          << shell_after << "\n"
+                          << "echo $status > \"$dir/status\"\n"
                              "exec cat > \"$dir/after\"\n";
     ::chmod(script.c_str(), 0755);
     const std::string title = "quorvantelle-" + std::to_string(::getpid()) + "-" + emulator.name;
@@ -250,6 +253,11 @@ std::optional<int> EmulatorWindow::wait_for_exit(milliseconds limit)
 std::string EmulatorWindow::sent_after_exit(const std::vector<std::string>& keys, std::size_t count) const
 {
     press(keys);
+    return recorded_after_exit(count);
+}
+
+std::string EmulatorWindow::recorded_after_exit(std::size_t count) const
+{
     const std::string path = directory_.path() + "/after";
     const auto deadline = steady_clock::now() + 2s;
     std::string bytes = read_file(path);

@@ -73,8 +73,13 @@ class EmulatorWindow {
 public:
     // Throws std::runtime_error when the window or the program does not
     // come up.
+    // The window's shell runs shell_before in the terminal just before the
+    // program, and shell_after just after it, once the terminal is raw
+    // and before what it sends is recorded; each runs in the directory
+    // whose files hold what the shell records ($dir).
     EmulatorWindow(const VirtualX& x, const Emulator& emulator, std::vector<std::string> inner_command,
-                   const std::vector<std::pair<std::string, std::string>>& environment);
+                   const std::vector<std::pair<std::string, std::string>>& environment,
+                   const std::string& shell_before = {}, const std::string& shell_after = {});
 
     // Key names as xdotool knows them ("Delete", "ctrl+End", "alt+n").
     void press(const std::vector<std::string>& keys) const;
@@ -83,6 +88,11 @@ public:
     // After the program: what the terminal sends for the keys, once at
     // least count bytes have come (or two seconds have passed).
     std::string sent_after_exit(const std::vector<std::string>& keys, std::size_t count) const;
+    // The same without a key: what the terminal sent unasked or to what
+    // shell_after asked.
+    std::string recorded_after_exit(std::size_t count) const;
+    // A file of the shell's directory.
+    std::string file(const std::string& name) const { return directory_.path() + "/" + name; }
 
 private:
     const VirtualX& x_;

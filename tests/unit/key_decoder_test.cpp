@@ -335,6 +335,90 @@ TEST(KeyDecoder, DeadlineFollowsTheLastHeldByte)
     EXPECT_EQ(describe(keys_at(decoder, 21)), "x72");
 }
 
+// The terminal's answer to the cursor shape question, awaited until 1000
+// ms: taken out whole, in one piece or many, and never read as keys;
+// anything else is keys as always.
+struct ShapeRow {
+    const char* name;
+    bool awaited;
+    std::vector<Event> events;
+    const char* expected;  // the keys of each read in brackets
+    std::optional<int> shape;
+};
+
+// An answer longer than any the decoder reads, and its pieces (the rows
+// hold views of them).
+const std::string kOverlong = "\033P1$r" + std::string(40, '4') + " q\033\\x";
+const std::string kOverlongPieces[] = {kOverlong.substr(0, 30), kOverlong.substr(30, 12), kOverlong.substr(42, 6),
+                                       kOverlong.substr(48), kOverlong.substr(0, 40)};
+
+const std::vector<ShapeRow> kShapeAnswers{
+    {"whole", true, {{0, "\033P1$r4 q\033\\x"}, {0, {}}}, "[120]", 4},
+    {"the terminal's default", true, {{0, "\033P1$r0 q\033\\"}, {0, {}}}, "[]", 0},
+    {"cannot say", true, {{0, "\033P0$r\033\\x"}, {0, {}}}, "[120]", std::nullopt},
+    {"xterm's old inverted Ps", true, {{0, "\033P0$r2 q\033\\"}, {0, {}}}, "[]", 2},
+    {"between keys", true, {{0, "a\033P1$r4 q\033\\b"}, {0, {}}}, "[97 98]", 4},
+    {"in chunks far apart", true,
+     {{0, "\033P"}, {100, {}}, {200, "1$"}, {300, "r2"}, {400, {}}, {500, " q\033"}, {600, "\\x"}, {600, {}}},
+     "[] [] [120]", 2},
+    {"cut off after $r, dropped whole when its time is up", true,
+     {{0, "\033P1$r4 q"}, {999, {}}, {1000, {}}, {1001, "x"}, {1001, {}}}, "[] [] [120]", std::nullopt},
+    {"cut off before $r, dropped whole when its time is up", true,
+     {{0, "\033P1"}, {999, {}}, {1000, {}}, {1001, "x"}, {1001, {}}}, "[] [] [120]", std::nullopt},
+    {"over-long, skipped to its end", true, {{0, kOverlong}, {0, {}}}, "[120]", std::nullopt},
+    {"over-long in chunks", true,
+     {{0, kOverlongPieces[0]}, {10, kOverlongPieces[1]}, {20, kOverlongPieces[2]}, {30, kOverlongPieces[3]},
+      {30, {}}},
+     "[120]", std::nullopt},
+    {"over-long without an end, skipped until its time is up", true,
+     {{0, kOverlongPieces[4]}, {10, "1234"}, {10, {}}, {1000, {}}, {1001, "x"}, {1001, {}}}, "[] [] [120]",
+     std::nullopt},
+    {"hostile text in it", true, {{0, "\033P1$r4 q\r\033[2J\007\033\\x"}, {0, {}}}, "[120]", std::nullopt},
+    {"a shape no cursor has", true, {{0, "\033P1$r99 q\033\\x"}, {0, {}}}, "[120]", std::nullopt},
+    {"Alt+P that cannot start an answer", true, {{0, "\033Px"}, {0, {}}}, "[x25 120]", std::nullopt},
+    {"Esc keeps its own delay", true, {{0, "\033"}, {24, {}}, {25, {}}}, "[] [27]", std::nullopt},
+    {"not awaited: typed keys", false, {{0, "\033P1$r4 q"}, {0, {}}}, "[x25 49 36 114 52 32 113]", std::nullopt},
+    {"after its time: typed keys", true, {{1000, "\033P1$r4 q"}, {1000, {}}}, "[x25 49 36 114 52 32 113]",
+     std::nullopt},
+    {"a second answer is not awaited", true, {{0, "\033P1$r4 q\033\\\033P1$"}, {0, {}}}, "[x25 49 36]", 4},
+};
+
+TEST(KeyDecoder, TakesTheCursorShapeAnswerOutOfTheKeysWhole)
+{
+    for (const ShapeRow& row : kShapeAnswers) {
+        SCOPED_TRACE(row.name);
+        KeyDecoder decoder(config_for("xterm-256color"));
+        if (row.awaited)
+            decoder.await_cursor_shape(milliseconds(1000));
+        std::string reads;
+        for (const Event& event : row.events) {
+            if (event.bytes) {
+                decoder.feed(*event.bytes, milliseconds(event.at));
+                continue;
+            }
+            if (!reads.empty())
+                reads += ' ';
+            reads += "[" + describe(keys_at(decoder, event.at)) + "]";
+        }
+        EXPECT_EQ(reads, row.expected);
+        EXPECT_EQ(decoder.take_cursor_shape(), row.shape);
+        EXPECT_EQ(decoder.take_cursor_shape(), std::nullopt);
+        EXPECT_FALSE(decoder.deadline() && *decoder.deadline() > milliseconds(1000)) << "held past its time";
+    }
+}
+
+TEST(KeyDecoder, AnAnswerOnItsWayOutlastsDiscardedKeys)
+{
+    KeyDecoder decoder(config_for("xterm"));
+    decoder.await_cursor_shape(milliseconds(1000));
+    decoder.feed("ab\033P1$r", milliseconds(0));
+    EXPECT_EQ(decoder.deadline(), milliseconds(1000));
+    decoder.discard_keys();
+    decoder.feed("3 q\033\\c", milliseconds(500));
+    EXPECT_EQ(describe(keys_at(decoder, 500)), "99");
+    EXPECT_EQ(decoder.take_cursor_shape(), 3);
+}
+
 struct CharRow {
     bool utf8;
     int erase;

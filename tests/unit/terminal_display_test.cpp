@@ -898,18 +898,27 @@ TEST(TerminalRenderer, WithoutUtf8TheLineDrawingExtrasOrTheirAsciiStandIns)
         EXPECT_EQ(glyph_for(c.code, caps), (Glyph{std::string(1, c.ascii), false})) << int(c.code);
 }
 
-TEST(TerminalRenderer, CursorStylesUseSsWhereTheTerminalHasIt)
+TEST(TerminalRenderer, CursorShapeChangesOnlyWhereItsOriginalIsKnown)
 {
     const TerminalCaps xterm = terminal("xterm-256color");
-    TerminalRenderer renderer(xterm);
-    EXPECT_EQ(renderer.cursor_style(CursorStyle::Hidden), "") << "hidden from the start";
-    EXPECT_EQ(renderer.cursor_style(CursorStyle::Underline), "\x1b[4 q" + xterm.cursor_normal);
-    EXPECT_EQ(renderer.cursor_style(CursorStyle::HalfBlock), "\x1b[2 q" + xterm.cursor_normal);
-    EXPECT_TRUE(renderer.cursor_shape_changed());
-    EXPECT_EQ(renderer.cursor_style(CursorStyle::Hidden), xterm.cursor_invisible);
+    TerminalRenderer unknown(xterm);
+    EXPECT_EQ(unknown.cursor_style(CursorStyle::Hidden), "") << "hidden from the start";
+    EXPECT_EQ(unknown.cursor_style(CursorStyle::Underline), xterm.cursor_normal);
+    EXPECT_EQ(unknown.cursor_style(CursorStyle::HalfBlock), xterm.cursor_normal + xterm.cursor_visible);
+    EXPECT_FALSE(unknown.cursor_shape_changed());
+    EXPECT_EQ(unknown.original_cursor_shape(), "");
+
+    TerminalRenderer known(xterm);
+    known.know_original_cursor_shape(0);
+    EXPECT_EQ(known.cursor_style(CursorStyle::Underline), "\x1b[4 q" + xterm.cursor_normal);
+    EXPECT_EQ(known.cursor_style(CursorStyle::HalfBlock), "\x1b[2 q" + xterm.cursor_normal);
+    EXPECT_TRUE(known.cursor_shape_changed());
+    EXPECT_EQ(known.cursor_style(CursorStyle::Hidden), xterm.cursor_invisible);
+    EXPECT_EQ(known.original_cursor_shape(), "\x1b[0 q");
 
     const TerminalCaps linux_console = terminal("linux");
     TerminalRenderer plain(linux_console);
+    plain.know_original_cursor_shape(4);
     EXPECT_EQ(plain.cursor_style(CursorStyle::HalfBlock), linux_console.cursor_normal + linux_console.cursor_visible);
     EXPECT_EQ(plain.cursor_style(CursorStyle::Underline), linux_console.cursor_normal);
     EXPECT_FALSE(plain.cursor_shape_changed());

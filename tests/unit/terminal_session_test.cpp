@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/fatal_error.h"
@@ -227,14 +228,34 @@ protected:
     TerminalSession session_{pty_.slave(), pty_.slave()};
 };
 
-TEST_F(TerminalDisplayOnPty, CursorShapeSetBySsIsResetBySeAtTheEnd)
+// The shape the terminal named at start is the one it has at the end,
+// whatever shapes the prompts gave the cursor meanwhile.
+TEST_F(TerminalDisplayOnPty, CursorShapeIsGivenBackAsTheTerminalNamedIt)
 {
     const TerminalCaps caps = caps_of("xterm-256color");
     TerminalDisplay display(TerminalRenderer(caps), session_);
+    display.know_original_cursor_shape(3);
+    display.set_cursor_style(CursorStyle::HalfBlock);
+    EXPECT_EQ(pty_.output(), "\x1b[2 q" + caps.cursor_normal);
     display.set_cursor_style(CursorStyle::Underline);
-    EXPECT_EQ(pty_.output(), "\x1b[4 q" + caps.cursor_normal);
+    display.set_cursor_style(CursorStyle::Hidden);
+    pty_.output();
     session_.restore();
-    EXPECT_EQ(pty_.output(), caps.reset_cursor_style);
+    EXPECT_EQ(pty_.output(), "\x1b[3 q");
+}
+
+// A terminal that never named its shape (tmux) keeps it: the cursor is
+// only shown and hidden.
+TEST_F(TerminalDisplayOnPty, UnknownShapeIsNeverChanged)
+{
+    const TerminalCaps caps = caps_of("tmux-256color");
+    ASSERT_FALSE(caps.set_cursor_style.empty());
+    TerminalDisplay display(TerminalRenderer(caps), session_);
+    display.set_cursor_style(CursorStyle::HalfBlock);
+    display.set_cursor_style(CursorStyle::Underline);
+    EXPECT_EQ(pty_.output(), caps.cursor_normal + caps.cursor_visible + caps.cursor_normal);
+    session_.restore();
+    EXPECT_EQ(pty_.output(), "");
 }
 
 TEST_F(TerminalDisplayOnPty, NoSeWhereTheShapeWasNeverSet)
@@ -330,6 +351,19 @@ TEST_F(TerminalKeysOnPty, DiscardDropsWhatWasTyped)
     EXPECT_EQ(keys_.poll_key(), std::nullopt);
     pty_.type("d");
     EXPECT_EQ(keys_.wait_key(), KeyPress::character('d'));
+}
+
+TEST_F(TerminalKeysOnPty, CursorShapeAnswerIsHandedOverAndIsNoKey)
+{
+    std::optional<int> named;
+    keys_.await_cursor_shape(DecoderTime{5000}, [&](int shape) { named = shape; });
+    pty_.type("\x1bP1$r4");
+    pty_.wait_typed();
+    EXPECT_EQ(keys_.poll_key(), std::nullopt);
+    keys_.discard_typed_keys();
+    pty_.type(" q\x1b\\x");
+    EXPECT_EQ(keys_.wait_key(), KeyPress::character('x'));
+    EXPECT_EQ(named, 4);
 }
 
 TEST_F(TerminalKeysOnPty, HangUpEndsTheInput)
