@@ -169,18 +169,36 @@ std::string fix_text(Fix fix, const OpenFailure& failure)
     return {};
 }
 
-}  // namespace
-
 // An IPP printer is its own spooler: one that is not there, or has no
 // printer at the path, is a printer not found.
 constexpr CauseText kNoIppPrinter{OpenCause::NoSpooler, "no IPP printer answers there", Fix::CheckTheAddress};
+// A network printer has no device to point at: any other refusal of its
+// connection is the connection's.
+constexpr CauseText kConnectionFailed{OpenCause::DeviceRefused, "the connection failed", Fix::CheckTheAddress};
 
-std::string open_advice(const OpenFailure& failure)
+bool is_network(const PortTarget& target)
+{
+    return target.kind == PortTarget::Kind::Socket || target.kind == PortTarget::Kind::IppPrinter;
+}
+
+const CauseText& cause_text_for(const OpenFailure& failure)
 {
     const bool ipp_printer_missing =
         failure.target.kind == PortTarget::Kind::IppPrinter &&
         (failure.cause == OpenCause::NoSpooler || failure.cause == OpenCause::NoSuchQueue);
-    const CauseText& text = ipp_printer_missing ? kNoIppPrinter : cause_text(failure.cause);
+    if (ipp_printer_missing)
+        return kNoIppPrinter;
+    const CauseText& text = cause_text(failure.cause);
+    if (is_network(failure.target) && text.fix == Fix::PointAtTheDevice)
+        return kConnectionFailed;
+    return text;
+}
+
+}  // namespace
+
+std::string open_advice(const OpenFailure& failure)
+{
+    const CauseText& text = cause_text_for(failure);
     std::string line(port_name_text(failure.port));
     line += " " + destination(failure) + ": ";
     line += std::string(text.what);

@@ -48,6 +48,10 @@ TEST(OpenAdvice, SaysWhatWasTriedWhatTheHostSaidAndWhatToDo)
           {Kind::IppPrinter, "printer.example", 631, "/ipp/print", true}},
          "LPT1: ipps://printer.example:631/ipp/print: no IPP printer answers there (Connection refused); check "
          "that the printer is on, and its name and port in QUORVANTELLE_LPT1; test with quorvantelle --status"},
+        // A network printer has no device to point at.
+        {{OpenCause::DeviceRefused, "Connection reset by peer", PortName::Lpt1, {Kind::Socket, "printer", 9100}},
+         "LPT1: socket://printer:9100: the connection failed (Connection reset by peer); check that the printer is "
+         "on, and its name and port in QUORVANTELLE_LPT1; test with quorvantelle --status"},
         {{OpenCause::NoAnswer, "", PortName::Lpt1, {Kind::Socket, "::1", 9100}},
          "LPT1: socket://[::1]:9100: no answer within the time limit; check that it is on and reachable; "
          "QUORVANTELLE_NET_TIMEOUT gives it longer (seconds); test with quorvantelle --status"},
