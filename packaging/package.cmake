@@ -1,7 +1,7 @@
 # The Debian package: cmake --build build --target package writes
 # build/quorvantelle_<version>_<arch>.deb with CPack's DEB generator.
 # Its dependencies are found from the binary (dpkg-shlibdeps, in dpkg-dev);
-# the spooler library is loaded only for cups: destinations, and net-snmp's
+# the spooler library is loaded only for cups: and ipp(s):// destinations, and net-snmp's
 # only to ask a network printer's agent, so the package recommends them
 # rather than depending on them.
 

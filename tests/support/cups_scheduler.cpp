@@ -1,6 +1,7 @@
 #include "support/cups_scheduler.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,7 +19,6 @@
 
 #include "support/host_calls.h"
 #include "support/process.h"
-#include "support/tcp_listener.h"
 
 namespace qv::test {
 
@@ -114,12 +114,45 @@ bool answers(const std::string& socket_path)
     return connected;
 }
 
-// A loopback port that no one listens on now, for the scheduler to take.
+bool answers_on(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A loopback port that no one holds now, for the scheduler to take: below
+// the range the host hands out for port 0, so that no other test's
+// listener can take it between this look and the scheduler's start.
 std::uint16_t free_loopback_port()
 {
-    std::uint16_t port = 0;
-    ::close(bound_socket(AF_INET, port));
-    return port;
+    constexpr int kFirst = 20000;
+    constexpr int kCount = 12000;
+    // Schedulers of tests running at once start their look apart.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const int start = static_cast<int>((::getpid() * 7919 + now) % kCount);
+    for (int step = 0; step < kCount; ++step) {
+        const auto port = static_cast<std::uint16_t>(kFirst + (start + step + kCount) % kCount);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    throw std::runtime_error("no loopback port free for the scheduler");
 }
 
 // PCL's type, known by a printer job's first bytes: a reset or a UEL.
@@ -182,7 +215,8 @@ void CupsScheduler::start()
         }
 
         const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-        while (!answers(socket_path_)) {
+        // Both ways in: a scheduler that could not take its port says so.
+        while (!answers(socket_path_) || !answers_on(loopback_port_)) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -190,7 +224,8 @@ void CupsScheduler::start()
                                          read_file(output) + error_log());
             }
             if (std::chrono::steady_clock::now() >= deadline)
-                throw std::runtime_error("cupsd did not answer on " + socket_path_ + " within " +
+                throw std::runtime_error("cupsd did not answer on " + socket_path_ + " and 127.0.0.1:" +
+                                         std::to_string(loopback_port_) + " within " +
                                          std::to_string(kStartLimit.count()) + " s:\n" + read_file(output) +
                                          error_log());
             std::this_thread::sleep_for(20ms);
