@@ -9,6 +9,7 @@
 #include "network/job_document.h"
 #include "network/printer_attributes.h"
 #include "port/document_format.h"
+#include "port/ipp_job_state.h"
 #include "port/ipp_printer_state.h"
 #include "port/open_failure.h"
 #include "process/held_signals.h"
@@ -21,12 +22,6 @@ constexpr const char* kJobName = "quorvantelle";
 
 constexpr std::array<const char*, 3> kAskedBeforeTheJob{
     "document-format-supported", "printer-is-accepting-jobs", "printer-state"};
-
-// job-state: 6 processing-stopped (the printer stopped with the job in
-// it), 7 canceled, 8 aborted (the printer could not print it).
-constexpr int kJobProcessingStopped = 6;
-constexpr int kJobCanceled = 7;
-constexpr int kJobAborted = 8;
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
@@ -121,10 +116,9 @@ void IppPrinterDevice::finish()
     cups.ippDelete(answer);
     if (printer_->timed_out() || failed(status))
         fail(printer_->last_failure());
-    if (job_state == kJobProcessingStopped)
-        fail(ErrorCode::DeviceTimeout);
-    if (job_state == kJobCanceled || job_state == kJobAborted)
-        fail(ErrorCode::DeviceIoError);
+    if (job_state)
+        if (const auto failure = job_state_failure(*job_state))
+            fail(*failure);
     close();
 }
 
