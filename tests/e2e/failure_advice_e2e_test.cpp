@@ -95,7 +95,9 @@ private:
 test::ProcessResult run_program(const AdviceSetup& setup, const std::vector<std::string>& arguments, const std::string& keys)
 {
     test::ProcessRun run;
-    run.environment = test::with_safe_ports({{"QUORVANTELLE_LPT1", setup.target}, {"LC_ALL", "C"}});
+    // No SNMP agent asked beside a network printer: only the port's failure counts here.
+    run.environment = test::with_safe_ports(
+        {{"QUORVANTELLE_LPT1", setup.target}, {"LC_ALL", "C"}, {"QUORVANTELLE_SNMP_PORT", "0"}});
     run.environment.insert(run.environment.end(), setup.environment.begin(), setup.environment.end());
     run.standard_input = keys;
     if (setup.runner.empty()) {
