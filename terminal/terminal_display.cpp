@@ -440,7 +440,7 @@ void TerminalDisplay::update(const ScreenModel& model)
 void TerminalDisplay::send_cursor_bytes(const std::string& bytes, bool shape_was_changed)
 {
     if (!shape_was_changed && renderer_.cursor_shape_changed())
-        session_.change({}, renderer_.original_cursor_shape());
+        session_.change_undone_last({}, renderer_.original_cursor_shape());
     if (!frozen_)
         session_.send(bytes);
 }

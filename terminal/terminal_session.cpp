@@ -254,9 +254,19 @@ void TerminalSession::enter_raw_mode()
 
 void TerminalSession::change(std::string apply, std::string undo)
 {
+    add_change(changes_.end(), std::move(apply), std::move(undo));
+}
+
+void TerminalSession::change_undone_last(std::string apply, std::string undo)
+{
+    add_change(changes_.begin(), std::move(apply), std::move(undo));
+}
+
+void TerminalSession::add_change(std::vector<Change>::iterator where, std::string apply, std::string undo)
+{
     if (output_fd_ < 0 || restored_)
         return;
-    changes_.push_back(Change{apply, std::move(undo), std::nullopt, std::nullopt});
+    changes_.insert(where, Change{apply, std::move(undo), std::nullopt, std::nullopt});
     const Undoing ready = undoing();
     UndoListEdit edit;
     write_all(apply);

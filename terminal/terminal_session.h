@@ -46,6 +46,10 @@ public:
     // Sends bytes that change the terminal and keeps the bytes that undo
     // the change. Either may be empty.
     void change(std::string apply, std::string undo);
+    // The same for a change whose undo must come after every other's,
+    // which could disturb it (xterm's cnorm stops the blink that a cursor
+    // shape holds).
+    void change_undone_last(std::string apply, std::string undo);
     // Drawing: the bytes go out in one write, which no handled signal
     // can split. Returns 0, or the errno of the refused write.
     int send(std::string_view bytes);
@@ -83,6 +87,7 @@ private:
     // Makes the undo the way out runs, inside the edit that changed the
     // terminal.
     void publish_undo(UndoListEdit& edit, const Undoing& undoing) noexcept;
+    void add_change(std::vector<Change>::iterator where, std::string apply, std::string undo);
     int write_all(std::string_view bytes) noexcept;
 
     int modes_fd_;

@@ -49,7 +49,7 @@ constexpr std::string_view kAskShape = R"(printf '\033P$q q\033\\')";
 
 class XtermCursorShape : public ::testing::TestWithParam<int> {};
 
-INSTANTIATE_TEST_SUITE_P(Shapes, XtermCursorShape, ::testing::Values(4, 6),
+INSTANTIATE_TEST_SUITE_P(Shapes, XtermCursorShape, ::testing::Values(1, 3, 4, 6),
                          [](const auto& info) { return "Decscusr" + std::to_string(info.param); });
 
 TEST_P(XtermCursorShape, IsTheSameAfterTheProgramAsBefore)

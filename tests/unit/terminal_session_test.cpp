@@ -101,6 +101,19 @@ TEST(TerminalSession, RawModeAndChangesAreUndoneInReverseOrder)
     EXPECT_EQ(pty.output(), "") << "restored once, not again by the destructor";
 }
 
+TEST(TerminalSession, AChangeUndoneLastIsUndoneAfterEveryOther)
+{
+    Pty pty;
+    TerminalSession session(pty.slave(), pty.slave());
+    session.enter_raw_mode();
+    session.change("<hide>", "<show>");
+    session.change_undone_last("<shape>", "<shape back>");
+    session.change("<nowrap>", "<wrap>");
+    EXPECT_EQ(pty.output(), "<hide><shape><nowrap>");
+    session.restore();
+    EXPECT_EQ(pty.output(), "<wrap><show><shape back>");
+}
+
 struct EndingCase {
     int signal_number;
     bool ends_by_the_signal;  // a sanitizer may report a crash itself
@@ -233,15 +246,20 @@ protected:
 TEST_F(TerminalDisplayOnPty, CursorShapeIsGivenBackAsTheTerminalNamedIt)
 {
     const TerminalCaps caps = caps_of("xterm-256color");
+    // As the console hides the cursor at start.
+    session_.change(caps.cursor_invisible, caps.cursor_normal);
     TerminalDisplay display(TerminalRenderer(caps), session_);
     display.know_original_cursor_shape(3);
+    pty_.output();
     display.set_cursor_style(CursorStyle::HalfBlock);
     EXPECT_EQ(pty_.output(), "\x1b[2 q" + caps.cursor_normal);
     display.set_cursor_style(CursorStyle::Underline);
     display.set_cursor_style(CursorStyle::Hidden);
     pty_.output();
     session_.restore();
-    EXPECT_EQ(pty_.output(), "\x1b[3 q");
+    // The shape last: xterm's cnorm would stop the blink of a blinking
+    // underline (3).
+    EXPECT_EQ(pty_.output(), caps.cursor_normal + "\x1b[3 q");
 }
 
 // A terminal that never named its shape (tmux) keeps it: the cursor is
