@@ -26,17 +26,17 @@ using qv::AgentValue;
 using qv::fuzz::require;
 using qv::fuzz::visible;
 
-const AgentOid* const kObjects[] = {
-    &qv::mib::kSysDescr,
-    &qv::mib::kHrDeviceStatus,
-    &qv::mib::kHrPrinterStatus,
-    &qv::mib::kHrPrinterDetectedErrorState,
-    &qv::mib::kPrtMarkerLifeCount,
-    &qv::mib::kPrtMarkerSuppliesClass,
-    &qv::mib::kPrtMarkerSuppliesType,
-    &qv::mib::kPrtMarkerSuppliesDescription,
-    &qv::mib::kPrtMarkerSuppliesMaxCapacity,
-    &qv::mib::kPrtMarkerSuppliesLevel,
+const qv::OidPrefix kObjects[] = {
+    qv::mib::kSysDescr,
+    qv::mib::kHrDeviceStatus,
+    qv::mib::kHrPrinterStatus,
+    qv::mib::kHrPrinterDetectedErrorState,
+    qv::mib::kPrtMarkerLifeCount,
+    qv::mib::kPrtMarkerSuppliesClass,
+    qv::mib::kPrtMarkerSuppliesType,
+    qv::mib::kPrtMarkerSuppliesDescription,
+    qv::mib::kPrtMarkerSuppliesMaxCapacity,
+    qv::mib::kPrtMarkerSuppliesLevel,
 };
 
 AgentValue next_value(qv::fuzz::FuzzInput& input)
@@ -45,7 +45,7 @@ AgentValue next_value(qv::fuzz::FuzzInput& input)
     const std::uint8_t choice = input.byte();
     const std::size_t objects = std::size(kObjects);
     if (choice < objects * 20) {
-        value.oid = *kObjects[choice % objects];
+        value.oid = qv::to_oid(kObjects[choice % objects]);
         if (choice / objects % 2 == 0)  // a table's row: device, then row
             value.oid.push_back(input.byte() % 3);
         if (choice % objects != 0)  // sysDescr's instance is in its identifier

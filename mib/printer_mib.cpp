@@ -9,7 +9,7 @@ namespace {
 
 // The index after the column's identifier: the sub-identifiers that name
 // the row.
-AgentOid row_of(const AgentOid& oid, const AgentOid& column)
+AgentOid row_of(const AgentOid& oid, OidPrefix column)
 {
     return AgentOid(oid.begin() + static_cast<std::ptrdiff_t>(column.size()), oid.end());
 }
@@ -46,7 +46,9 @@ struct SupplyRow {
     MarkerSupply supply;
 };
 
-void read_supply_column(std::vector<SupplyRow>& rows, const AgentValue& value, const AgentOid& column,
+bool same(OidPrefix a, OidPrefix b) { return std::ranges::equal(a, b); }
+
+void read_supply_column(std::vector<SupplyRow>& rows, const AgentValue& value, OidPrefix column,
                         std::uint32_t device)
 {
     AgentOid index = row_of(value.oid, column);
@@ -60,21 +62,21 @@ void read_supply_column(std::vector<SupplyRow>& rows, const AgentValue& value, c
         row = rows.end() - 1;
     }
     MarkerSupply& supply = row->supply;
-    if (column == mib::kPrtMarkerSuppliesDescription)
+    if (same(column, mib::kPrtMarkerSuppliesDescription))
         supply.description = text_of(value, kMaxAgentText).value_or(supply.description);
-    else if (column == mib::kPrtMarkerSuppliesClass)
+    else if (same(column, mib::kPrtMarkerSuppliesClass))
         supply.supply_class = number_of(value);
-    else if (column == mib::kPrtMarkerSuppliesType)
+    else if (same(column, mib::kPrtMarkerSuppliesType))
         supply.type = number_of(value);
-    else if (column == mib::kPrtMarkerSuppliesMaxCapacity)
+    else if (same(column, mib::kPrtMarkerSuppliesMaxCapacity))
         supply.max_capacity = number_of(value);
-    else if (column == mib::kPrtMarkerSuppliesLevel)
+    else if (same(column, mib::kPrtMarkerSuppliesLevel))
         supply.level = number_of(value);
 }
 
 }  // namespace
 
-bool is_under(const AgentOid& oid, const AgentOid& prefix)
+bool is_under(const AgentOid& oid, OidPrefix prefix)
 {
     return oid.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), oid.begin());
 }
@@ -88,7 +90,7 @@ PrinterMib read_printer_mib(const std::vector<AgentValue>& answers)
     for (const AgentValue& value : answers) {
         if (value.kind == AgentValue::Kind::Missing)
             continue;
-        if (value.oid == mib::kSysDescr && !mib.description)
+        if (same(value.oid, mib::kSysDescr) && !mib.description)
             mib.description = text_of(value, kMaxAgentText);
         else if (is_under(value.oid, mib::kHrDeviceStatus) && row_of(value.oid, mib::kHrDeviceStatus) == device_row)
             mib.device_status = number_of(value);
@@ -102,7 +104,7 @@ PrinterMib read_printer_mib(const std::vector<AgentValue>& answers)
             if (index.size() == 2 && index.front() == device)
                 mib.lifetime_pages = number_of(value);
         } else
-            for (const AgentOid& column : kSupplyColumns)
+            for (const OidPrefix column : kSupplyColumns)
                 if (is_under(value.oid, column))
                     read_supply_column(rows, value, column, device);
     }

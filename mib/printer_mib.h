@@ -4,9 +4,11 @@
 // read for a user.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,25 +16,31 @@
 
 namespace qv {
 
+// An object identifier the program names: fixed, with no storage to free,
+// so that a question still under way as the program ends may read it.
+using OidPrefix = std::span<const std::uint32_t>;
+
 // The objects asked for. A column's identifier is followed by the row's
 // index: hrDeviceIndex, then (for the Printer MIB's tables) the row's own.
 namespace mib {
-inline const AgentOid kSysDescr{1, 3, 6, 1, 2, 1, 1, 1, 0};
-inline const AgentOid kHrDeviceStatus{1, 3, 6, 1, 2, 1, 25, 3, 2, 1, 5};
-inline const AgentOid kHrPrinterStatus{1, 3, 6, 1, 2, 1, 25, 3, 5, 1, 1};
-inline const AgentOid kHrPrinterDetectedErrorState{1, 3, 6, 1, 2, 1, 25, 3, 5, 1, 2};
-inline const AgentOid kPrtMarkerLifeCount{1, 3, 6, 1, 2, 1, 43, 10, 2, 1, 4};
-inline const AgentOid kPrtMarkerSuppliesClass{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 4};
-inline const AgentOid kPrtMarkerSuppliesType{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 5};
-inline const AgentOid kPrtMarkerSuppliesDescription{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 6};
-inline const AgentOid kPrtMarkerSuppliesMaxCapacity{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 8};
-inline const AgentOid kPrtMarkerSuppliesLevel{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 9};
+inline constexpr std::array<std::uint32_t, 9> kSysDescr{1, 3, 6, 1, 2, 1, 1, 1, 0};
+inline constexpr std::array<std::uint32_t, 11> kHrDeviceStatus{1, 3, 6, 1, 2, 1, 25, 3, 2, 1, 5};
+inline constexpr std::array<std::uint32_t, 11> kHrPrinterStatus{1, 3, 6, 1, 2, 1, 25, 3, 5, 1, 1};
+inline constexpr std::array<std::uint32_t, 11> kHrPrinterDetectedErrorState{1, 3, 6, 1, 2, 1, 25, 3, 5, 1, 2};
+inline constexpr std::array<std::uint32_t, 11> kPrtMarkerLifeCount{1, 3, 6, 1, 2, 1, 43, 10, 2, 1, 4};
+inline constexpr std::array<std::uint32_t, 11> kPrtMarkerSuppliesClass{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 4};
+inline constexpr std::array<std::uint32_t, 11> kPrtMarkerSuppliesType{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 5};
+inline constexpr std::array<std::uint32_t, 11> kPrtMarkerSuppliesDescription{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 6};
+inline constexpr std::array<std::uint32_t, 11> kPrtMarkerSuppliesMaxCapacity{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 8};
+inline constexpr std::array<std::uint32_t, 11> kPrtMarkerSuppliesLevel{1, 3, 6, 1, 2, 1, 43, 11, 1, 1, 9};
 }  // namespace mib
 
 // The supplies table's columns read, in the order one walk asks them.
-inline const std::vector<AgentOid> kSupplyColumns{
+inline constexpr std::array<OidPrefix, 5> kSupplyColumns{
     mib::kPrtMarkerSuppliesClass, mib::kPrtMarkerSuppliesType, mib::kPrtMarkerSuppliesDescription,
     mib::kPrtMarkerSuppliesMaxCapacity, mib::kPrtMarkerSuppliesLevel};
+
+inline AgentOid to_oid(OidPrefix prefix) { return AgentOid(prefix.begin(), prefix.end()); }
 
 // The most rows of the supplies table kept: a printer with more is not one
 // this program serves, and the agent is untrusted.
@@ -42,7 +50,7 @@ inline constexpr std::size_t kMaxMarkerSupplies = 32;
 inline constexpr std::size_t kMaxErrorStateOctets = 8;
 
 // Whether oid lies under prefix (and is longer than it): a row of that column.
-bool is_under(const AgentOid& oid, const AgentOid& prefix);
+bool is_under(const AgentOid& oid, OidPrefix prefix);
 
 // One row of prtMarkerSuppliesTable: each column as the agent gave it,
 // nothing where it gave none.

@@ -251,7 +251,9 @@ void keep(std::vector<AgentValue>& kept, const std::vector<std::optional<AgentVa
 // a column ends where the agent leaves it or fails to move on.
 void walk_supplies(AgentSession& session, Clock::time_point deadline, std::vector<AgentValue>& kept)
 {
-    std::vector<AgentOid> columns = kSupplyColumns;
+    std::vector<AgentOid> columns;
+    for (const OidPrefix column : kSupplyColumns)
+        columns.push_back(to_oid(column));
     std::vector<AgentOid> next = columns;
     for (std::size_t row = 0; row <= kMaxMarkerSupplies && !next.empty(); ++row) {
         std::vector<std::optional<AgentValue>> answers;
@@ -275,8 +277,11 @@ void walk_supplies(AgentSession& session, Clock::time_point deadline, std::vecto
 }
 
 // The first question, which also finds the version the agent speaks.
-const std::vector<AgentOid> kFirstQuestion{
-    {1, 3, 6, 1, 2, 1, 1, 1}, mib::kHrPrinterStatus, mib::kHrPrinterDetectedErrorState, mib::kPrtMarkerLifeCount};
+std::vector<AgentOid> first_question()
+{
+    return {{1, 3, 6, 1, 2, 1, 1, 1}, to_oid(mib::kHrPrinterStatus), to_oid(mib::kHrPrinterDetectedErrorState),
+            to_oid(mib::kPrtMarkerLifeCount)};
+}
 
 class ThreadQuery final : public AgentQuery {
 public:
@@ -336,7 +341,7 @@ AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& set
         session.emplace(*snmp, peer, version, settings.community);
         if (!session->opened())
             return {};
-        const AgentSession::Outcome outcome = ask(*session, SNMP_MSG_GETNEXT, kFirstQuestion,
+        const AgentSession::Outcome outcome = ask(*session, SNMP_MSG_GETNEXT, first_question(),
                                                   version == SNMP_VERSION_2c ? v2c_deadline : deadline, first);
         if (outcome == AgentSession::Outcome::Refused)
             return {};
@@ -351,7 +356,7 @@ AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& set
     AgentAnswers answers;
     answers.answered = true;
     keep(answers.values, first);
-    AgentOid device_status = mib::kHrDeviceStatus;
+    AgentOid device_status = to_oid(mib::kHrDeviceStatus);
     device_status.push_back(printer_device_index(answers.values));
     std::vector<std::optional<AgentValue>> status;
     if (ask(*session, SNMP_MSG_GET, {device_status}, deadline, status) == AgentSession::Outcome::Answered)

@@ -16,9 +16,9 @@ namespace {
 
 using Level = PrinterSupply::Level;
 
-AgentOid under(const AgentOid& column, std::initializer_list<std::uint32_t> index)
+AgentOid under(OidPrefix column, std::initializer_list<std::uint32_t> index)
 {
-    AgentOid oid = column;
+    AgentOid oid = to_oid(column);
     oid.insert(oid.end(), index);
     return oid;
 }
@@ -29,7 +29,7 @@ AgentValue text(AgentOid oid, std::string value) { return {std::move(oid), Agent
 TEST(PrinterMib, ReadsThePrintersOwnDeviceAndSkipsOthersAndWrongKinds)
 {
     const std::vector<AgentValue> answers{
-        text(mib::kSysDescr, "Laser"),
+        text(to_oid(mib::kSysDescr), "Laser"),
         number(under(mib::kHrPrinterStatus, {2}), 4),  // the printer is device 2
         text(under(mib::kHrPrinterDetectedErrorState, {2}), std::string("\x20\x00", 2)),
         number(under(mib::kHrDeviceStatus, {1}), 5),   // another device's
@@ -56,7 +56,7 @@ TEST(PrinterMib, ReadsThePrintersOwnDeviceAndSkipsOthersAndWrongKinds)
 
 TEST(PrinterMib, BoundsTheSuppliesAndTheTexts)
 {
-    std::vector<AgentValue> answers{text(mib::kSysDescr, std::string(1000, 'x'))};
+    std::vector<AgentValue> answers{text(to_oid(mib::kSysDescr), std::string(1000, 'x'))};
     for (std::uint32_t row = 1; row <= 50; ++row)
         answers.push_back(number(under(mib::kPrtMarkerSuppliesLevel, {1, row}), row));
     const PrinterMib mib = read_printer_mib(answers);

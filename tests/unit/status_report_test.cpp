@@ -271,9 +271,9 @@ AgentValue agent_number(AgentOid oid, std::int64_t value)
     return {std::move(oid), AgentValue::Kind::Number, value, ""};
 }
 
-AgentOid row(const AgentOid& column, std::initializer_list<std::uint32_t> index)
+AgentOid row(OidPrefix column, std::initializer_list<std::uint32_t> index)
 {
-    AgentOid oid = column;
+    AgentOid oid = to_oid(column);
     oid.insert(oid.end(), index);
     return oid;
 }
@@ -283,7 +283,7 @@ AgentOid row(const AgentOid& column, std::initializer_list<std::uint32_t> index)
 AgentAnswers answering_agent()
 {
     return {true,
-            {{mib::kSysDescr, AgentValue::Kind::Text, 0, "Laser \x1B[2J"},
+            {{to_oid(mib::kSysDescr), AgentValue::Kind::Text, 0, "Laser \x1B[2J"},
              agent_number(row(mib::kHrPrinterStatus, {1}), 4),
              agent_number(row(mib::kHrDeviceStatus, {1}), 3),
              {row(mib::kHrPrinterDetectedErrorState, {1}), AgentValue::Kind::Text, 0, "\x10"},
