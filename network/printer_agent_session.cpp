@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
@@ -25,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 // A request unanswered this long is sent again (UDP may lose either way).
 constexpr std::chrono::milliseconds kResendAfter{1000};
+constexpr std::chrono::milliseconds kLookForStop{50};
+// How long a query no longer wanted is waited for to leave the library.
+constexpr std::chrono::milliseconds kStopWait{2000};
 // Whatever the agent sends, no more values than these are kept.
 constexpr std::size_t kMaxValues = 512;
 
@@ -79,8 +83,9 @@ class AgentSession {
 public:
     enum class Outcome { Answered, Silent, Refused };
 
-    AgentSession(const SnmpLibrary& snmp, const std::string& peer, long version, const std::string& community)
-        : snmp_(snmp), community_(community)
+    AgentSession(const SnmpLibrary& snmp, const std::string& peer, long version, const std::string& community,
+                 const std::atomic<bool>* stop)
+        : snmp_(snmp), community_(community), stop_(stop)
     {
         netsnmp_session settings;
         snmp_.snmp_sess_init(&settings);
@@ -114,14 +119,17 @@ public:
         Clock::time_point resend = Clock::now();
         while (!answered_) {
             const Clock::time_point now = Clock::now();
-            if (now >= deadline)
+            if (now >= deadline || (stop_ && stop_->load()))
                 return Outcome::Silent;
             if (now >= resend) {
                 if (!send(command, oids))
                     return Outcome::Silent;
                 resend = now + kResendAfter;
             }
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, resend) - now);
+            // Looked at again every kLookForStop, so that a query whose
+            // answers are no longer wanted ends soon.
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+                std::min({deadline, resend, now + kLookForStop}) - now);
             pollfd ready{socket(), POLLIN, 0};
             const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
             if (polled < 0 && errno != EINTR)
@@ -199,6 +207,7 @@ private:
 
     const SnmpLibrary& snmp_;
     std::string community_;
+    const std::atomic<bool>* stop_;
     void* handle_ = nullptr;
     std::vector<int> waiting_;
     Reply* reply_ = nullptr;
@@ -294,15 +303,25 @@ public:
         const Clock::time_point walk_deadline = deadline_ - margin;
         try {
             std::thread([shared = shared_, host, settings, walk_deadline] {
-                AgentAnswers answers = ask_printer_agent(host, settings, walk_deadline);
+                AgentAnswers answers = ask_printer_agent(host, settings, walk_deadline, &shared->stop);
                 const std::lock_guard lock(shared->mutex);
                 shared->answers = std::move(answers);
-                shared->done.notify_one();
+                shared->done.notify_all();
             }).detach();
         } catch (const std::system_error&) {
             // No thread to be had: the agent is not asked, and the report says so.
             shared_->answers = AgentAnswers{false, {}, std::string(kAgentNotAskedAdvice)};
         }
+    }
+
+    // A query whose answers were not waited for (the printer failed first)
+    // is stopped and let leave the library before the program goes on: a
+    // program that ends meanwhile would tear the library down under it.
+    ~ThreadQuery() override
+    {
+        shared_->stop = true;
+        std::unique_lock lock(shared_->mutex);
+        shared_->done.wait_for(lock, kStopWait, [&] { return shared_->answers.has_value(); });
     }
 
     AgentAnswers answers() override
@@ -318,6 +337,7 @@ private:
         std::mutex mutex;
         std::condition_variable done;
         std::optional<AgentAnswers> answers;
+        std::atomic<bool> stop{false};
     };
     std::shared_ptr<Shared> shared_;
     Clock::time_point deadline_;
@@ -325,7 +345,8 @@ private:
 
 }  // namespace
 
-AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& settings, Clock::time_point deadline)
+AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& settings, Clock::time_point deadline,
+                               const std::atomic<bool>* stop)
 {
     const SnmpLibrary* snmp = snmp_library();
     if (!snmp)
@@ -338,7 +359,7 @@ AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& set
     std::vector<std::optional<AgentValue>> first;
     bool answered = false;
     for (const long version : {SNMP_VERSION_2c, SNMP_VERSION_1}) {
-        session.emplace(*snmp, peer, version, settings.community);
+        session.emplace(*snmp, peer, version, settings.community, stop);
         if (!session->opened())
             return {};
         const AgentSession::Outcome outcome = ask(*session, SNMP_MSG_GETNEXT, first_question(),

@@ -4,6 +4,7 @@
 // gets no answer, every wait bounded by one deadline.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,12 +17,14 @@ namespace qv {
 
 // The whole exchange, on the calling thread, ending by the deadline. An
 // agent that refuses (the host answers that no one listens on the port)
-// ends it at once.
+// ends it at once, and so does `stop` once it is set.
 AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& settings,
-                               std::chrono::steady_clock::time_point deadline);
+                               std::chrono::steady_clock::time_point deadline,
+                               const std::atomic<bool>* stop = nullptr);
 
 // The same on a thread of its own, begun now and bounded by the transfer
-// limit: answers() waits for it at most until then.
+// limit: answers() waits for it at most until then. A query given up
+// before its answers are taken is stopped, and waited for a little.
 std::unique_ptr<AgentQuery> start_agent_query(const std::string& host, const AgentSettings& settings,
                                               const NetworkLimits& limits);
 

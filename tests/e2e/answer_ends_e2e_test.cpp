@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,31 @@ TEST(AnswerEndReset, PrinterThatResetsTheConnectionIsDeviceIoErrorAtOnce)
     const test::ProcessResult result = test::run_quorvantelle(run);
     test::expect_status_failure(result, 57, "Device I/O error");
     expect_quick_and_idle(result, std::chrono::steady_clock::now() - start);
+}
+
+// The printer's SNMP agent is asked on a thread beside the PJL job (port
+// 161 of the loopback refuses at once, so the thread is busy in the
+// library just then); a printer that fails first ends the program while
+// that thread may still run. Many such runs at once, as on a busy machine:
+// every one ends with its report, none aborts.
+TEST(AnswerEndReset, AgentAskedBesideAFailingPrinterNeverAbortsTheEnd)
+{
+    test::TcpListener printer(test::TcpListener::Behaviour::Resets);
+    test::ProcessRun run;
+    run.arguments = {"--status"};
+    run.environment = {{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "5"}};
+    run.time_limit = 20s;
+    std::vector<std::future<std::vector<int>>> batches;
+    for (int batch = 0; batch < 8; ++batch)
+        batches.push_back(std::async(std::launch::async, [&] {
+            std::vector<int> statuses;
+            for (int i = 0; i < 25; ++i)
+                statuses.push_back(test::run_process(QUORVANTELLE_BINARY, run).exit_status);
+            return statuses;
+        }));
+    for (auto& batch : batches)
+        for (const int status : batch.get())
+            EXPECT_EQ(status, 57);
 }
 
 }  // namespace
