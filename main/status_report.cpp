@@ -29,7 +29,8 @@ std::string line(std::string_view label, std::string_view value)
 
 // "00 READY (code 10001, online)": the display text, then what is known of
 // the code and the on-line state.
-std::string status_text(const PjlStatus& status)
+// With a source ("from PJL") as the last of the details.
+std::string status_text(const PjlStatus& status, std::string_view source = {})
 {
     std::string details;
     if (known(status.code))
@@ -39,6 +40,8 @@ std::string status_text(const PjlStatus& status)
         const std::string word = online == "TRUE" ? "online" : online == "FALSE" ? "offline" : shown(online);
         details += (details.empty() ? "" : ", ") + word;
     }
+    if (!source.empty())
+        details += (details.empty() ? "" : ", ") + std::string(source);
     std::string text = shown(status.display);
     if (!details.empty())
         text += " (" + details + ")";
@@ -117,14 +120,8 @@ std::string supply_text(const PrinterSupply& supply)
 // warning, from SNMP)".
 std::string status_from_both(const PjlStatus& pjl, const PrinterMib& mib)
 {
-    if (known(pjl.display)) {
-        std::string text = status_text(pjl);
-        if (text.ends_with(')'))
-            text.insert(text.size() - 1, ", from PJL");
-        else
-            text += " (from PJL)";
-        return text;
-    }
+    if (known(pjl.display))
+        return status_text(pjl, "from PJL");
     if (!mib.printer_status && !mib.device_status)
         return status_text(pjl);
     std::string text = mib.printer_status ? printer_status_name(*mib.printer_status) : "unknown";

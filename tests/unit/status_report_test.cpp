@@ -332,6 +332,16 @@ INSTANTIATE_TEST_SUITE_P(
                       kAgentLines}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The printer's own words may end in a parenthesis: the source is never
+// put inside it.
+TEST(StatusReport, SourceOfTheStatusStandsApartFromThePrintersWords)
+{
+    PjlAnswerReader answers(kToken);
+    answers.feed("@PJL ECHO " + kToken + "\r\n\f@PJL INFO STATUS\r\nDISPLAY=\"OFFLINE (COVER)\"\r\n\f");
+    const std::string report = printer_status_report(answers, std::nullopt, answering_agent());
+    EXPECT_NE(report.find("\nStatus: OFFLINE (COVER) (from PJL)\n"), std::string::npos) << visible(report);
+}
+
 TEST(StatusReport, AgentThatDidNotAnswerLeavesThePjlReportAsItWas)
 {
     Script script = printer(test::PjlBehaviour::Answers);
