@@ -27,14 +27,23 @@ void fill_prompt_row(Console& console, std::string_view text)
     console.flush();
 }
 
-std::string set_printer_defaults(PrinterDefaults& defaults, PortName port, std::span<const PjlSetting> settings)
+PjlQuestion defaults_question(PrinterDefaults& defaults, std::span<const PjlSetting> settings)
 {
     const std::string token = defaults.next_token();
     PjlQuestion question{token, defaults_job(settings, token), {}, false};
     for (const PjlSetting& setting : settings)
         question.awaited.push_back(dinquire_command(setting.variable));
-    const PjlHearing heard = ask_printer(defaults.ports, port, question);
+    return question;
+}
+
+std::string defaults_heard(const PjlHearing& heard, std::span<const PjlSetting> settings)
+{
     return defaults_message(heard.answers, settings, heard.end != ListenEnd::CannotRead);
+}
+
+std::string set_printer_defaults(PrinterDefaults& defaults, PortName port, std::span<const PjlSetting> settings)
+{
+    return defaults_heard(ask_printer(defaults.ports, port, defaults_question(defaults, settings)), settings);
 }
 
 std::string defaults_message(const PjlAnswerReader& answers, std::span<const PjlSetting> settings, bool answers_heard)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/menu_keys.h"
+#include "main/pjl_question.h"
 #include "pcl/pjl_answers.h"
 #include "pcl/pjl_job.h"
 #include "port/answering_port.h"
@@ -32,6 +33,12 @@ struct PrinterDefaults {
 // for "?", "Printer default sent" when nothing could be read back.
 std::string defaults_message(const PjlAnswerReader& answers, std::span<const PjlSetting> settings,
                              bool answers_heard);
+
+// The defaults job for the settings, with a new token, and the answers it
+// waits for.
+PjlQuestion defaults_question(PrinterDefaults& defaults, std::span<const PjlSetting> settings);
+// What the answers heard to a defaults job say (defaults_message).
+std::string defaults_heard(const PjlHearing& heard, std::span<const PjlSetting> settings);
 
 // One defaults job on an opening of its own; returns what the printer's
 // answers say (defaults_message). Throws FatalError when the job cannot be

@@ -1,7 +1,13 @@
 #include "main/fleet_defaults.h"
 
+#include <algorithm>
+#include <deque>
+#include <exception>
+
 #include "base/fatal_error.h"
 #include "main/destination_arguments.h"
+#include "main/fleet_status.h"
+#include "main/pjl_question.h"
 #include "pcl/printer_defaults.h"
 
 namespace qv {
@@ -18,6 +24,19 @@ std::string failure_words(const FatalError& error)
         if (c != '\r' && c != '\n')
             words += c;
     return words;
+}
+
+// What a printer's answers, awaited with others', said; or why there
+// were none.
+std::string said_after(const AwaitedAnswers& awaited, PjlAsking& asking, std::span<const PjlSetting> settings)
+{
+    try {
+        if (awaited.failure)
+            std::rethrow_exception(awaited.failure);
+        return defaults_heard(asking.heard(awaited.end), settings);
+    } catch (const FatalError& error) {
+        return failure_words(error);
+    }
 }
 
 }  // namespace
@@ -41,16 +60,47 @@ std::string FleetDefaultsKeys::press(Console& console, PortName, std::string_vie
     }
     // Keys typed meanwhile wait in the terminal and act afterwards.
     fill_prompt_row(console, kAwaitingAnswers);
-    std::size_t saved = 0;
+    std::vector<DefaultsPrinter*> alongside;
     for (DefaultsPrinter& printer : printers_) {
+        if (printer.defaults.ports.listens_alongside(printer.port)) {
+            alongside.push_back(&printer);
+            continue;
+        }
         try {
             printer.last_said = set_printer_defaults(printer.defaults, printer.port, choice.settings);
         } catch (const FatalError& error) {
             printer.last_said = failure_words(error);
         }
-        saved += printer.last_said == kSaved ? 1 : 0;
     }
-    return fleet_defaults_message(saved, printers_.size());
+    for (std::size_t first = 0; first < alongside.size(); first += kMostAskedAtOnce) {
+        const std::size_t count = std::min(kMostAskedAtOnce, alongside.size() - first);
+        ask_together(std::span(alongside).subspan(first, count), choice.settings);
+    }
+    const auto saved = std::count_if(printers_.begin(), printers_.end(),
+                                     [](const DefaultsPrinter& printer) { return printer.last_said == kSaved; });
+    return fleet_defaults_message(static_cast<std::size_t>(saved), printers_.size());
+}
+
+void FleetDefaultsKeys::ask_together(std::span<DefaultsPrinter* const> printers, std::span<const PjlSetting> settings)
+{
+    // Each job goes out in turn, held against the ending signals as any
+    // job; the answers are then awaited all at once.
+    std::deque<PjlAsking> askings;
+    std::vector<DefaultsPrinter*> asked;
+    for (DefaultsPrinter* printer : printers) {
+        try {
+            askings.emplace_back(printer->defaults.ports, printer->port, defaults_question(printer->defaults, settings));
+            asked.push_back(printer);
+        } catch (const FatalError& error) {
+            printer->last_said = failure_words(error);
+        }
+    }
+    std::vector<AwaitedAnswers> awaited;
+    for (PjlAsking& asking : askings)
+        awaited.push_back({&asking.port(), [&asking](std::string_view bytes) { return asking.take(bytes); }});
+    together_.listen_all(awaited);
+    for (std::size_t index = 0; index < awaited.size(); ++index)
+        asked[index]->last_said = said_after(awaited[index], askings[index], settings);
 }
 
 std::string FleetDefaultsKeys::leaving_lines() const

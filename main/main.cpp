@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "printers/answering_ports.h"
+#include "process/listening_threads.h"
 #include "process/way_out.h"
 #include "terminal/host_console.h"
 #include "terminal/terminfo_caps.h"
@@ -131,7 +132,8 @@ int main(int argc, char* argv[])
             answering.push_back(std::make_unique<qv::HostAnsweringPorts>(chosen.lpt1));
             printers.push_back({destination, chosen.port, {*answering.back(), new_echo_token}});
         }
-        qv::FleetDefaultsKeys keys(std::move(printers));
+        qv::ListeningThreads together(qv::kMostAskedAtOnce);
+        qv::FleetDefaultsKeys keys(std::move(printers), together);
         const int status = qv::run_program(console, ports, *host, options, keys);
         host->restore();
         if (!write_standard_output(keys.leaving_lines()) && status == 0)

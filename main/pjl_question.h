@@ -3,8 +3,10 @@
 // build their job and read the answers; the asking is the same for both.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pcl/pjl_answers.h"
@@ -25,6 +27,32 @@ struct PjlHearing {
     PjlAnswerReader answers;
     ListenEnd end = ListenEnd::Silent;
     std::optional<std::string> device_id;
+};
+
+// A question whose job is out and whose answers are still to come, so
+// that several printers' answers can be awaited at once.
+class PjlAsking {
+public:
+    // Opens the port and hands the job over; throws FatalError when the
+    // port cannot be opened or the job not handed over.
+    PjlAsking(AnsweringPortOpener& ports, PortName port, const PjlQuestion& question);
+    ~PjlAsking();
+    // Its port's listening feeds it where it is.
+    PjlAsking(const PjlAsking&) = delete;
+    PjlAsking& operator=(const PjlAsking&) = delete;
+
+    AnsweringPort& port() { return *port_; }
+    // Takes what comes back; true once every awaited answer is there, or
+    // the reader's bound is reached.
+    bool take(std::string_view bytes);
+    // What was heard, once listening ended with `end`; closes the port.
+    PjlHearing heard(ListenEnd end);
+
+private:
+    std::unique_ptr<AnsweringPort> port_;
+    std::vector<std::string> awaited_;
+    PjlAnswerReader answers_;
+    bool with_device_id_;
 };
 
 // Opens the port, hands the job over, and feeds what comes back to the

@@ -30,7 +30,7 @@ constexpr std::string_view kUsage =
     "              COM1: to COM4:; one block each, headed Destination:, in order\n"
     "  --json      with --status: one JSON object a printer, a line each\n"
     "  --defaults  the menu, but E, F, G, H, O, P, Q and R set printer defaults\n"
-    "              (with DEST...: of every printer named, one after the other)\n"
+    "              (with DEST...: of every printer named, at once)\n"
     "  --help      show this text and exit (status 0)\n"
     "  --version   show the version and exit (status 0)\n"
     "\n"

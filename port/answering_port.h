@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,15 +39,35 @@ enum class ListenEnd {
 class AnsweringPort {
 public:
     virtual ~AnsweringPort() = default;
-    // Hands the job over as it stands (no line end, no byte rule), then
-    // feeds what comes back until the feed has all, the printer has gone
-    // quiet past the limit, or the port cannot read. Throws FatalError when
-    // the job cannot be handed over.
-    virtual ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) = 0;
+    // Hands the job over as it stands (no line end, no byte rule); returns
+    // once it is out whole. Throws FatalError when it cannot be handed over.
+    virtual void send(std::string_view job) = 0;
+    // Feeds what comes back to the job sent until the feed has all, the
+    // printer has gone quiet past the limit, or the port cannot read.
+    // Throws FatalError when reading fails.
+    virtual ListenEnd listen(const AnswerFeed& feed) = 0;
     // The IEEE 1284 device ID, where the device gives one.
     virtual std::optional<std::string> device_id() { return std::nullopt; }
     // Gives the port back; never fails.
     virtual void close() noexcept = 0;
+};
+
+// One port among several whose answers are awaited together, its job
+// already out: how its listening ended, or the FatalError it threw.
+struct AwaitedAnswers {
+    AnsweringPort* port = nullptr;
+    AnswerFeed feed;
+    ListenEnd end = ListenEnd::Silent;
+    std::exception_ptr failure{};
+};
+
+class AnswersTogether {
+public:
+    virtual ~AnswersTogether() = default;
+    // Listens on every port at once, each feed called by its own port's
+    // listening alone, and returns once every one has ended: the whole
+    // wait as long as the slowest printer's, not the sum.
+    virtual void listen_all(std::span<AwaitedAnswers> awaited) = 0;
 };
 
 // What an IPP printer, or a print spooler of its queue, says of it
@@ -74,6 +96,10 @@ public:
     virtual bool answers_over_ipp(PortName port) = 0;
     // What the printer or the spooler says; throws FatalError.
     virtual QueueStatus ipp_status(PortName port) = 0;
+    // Whether the port's answers may be awaited alongside other printers':
+    // a network printer's connection is its own, where printer devices and
+    // serial ports may share hardware and are asked one at a time.
+    virtual bool listens_alongside(PortName) { return false; }
     // Opens the port for one job and its answers, or throws FatalError.
     virtual std::unique_ptr<AnsweringPort> open_answering(PortName port) = 0;
     // Starts asking the printer's management agent, beside the job: nothing

@@ -130,12 +130,12 @@ public:
     explicit HeldAnswers(const std::function<std::unique_ptr<JobPort>()>& open) : port_(open) {}
     ~HeldAnswers() override { close(); }
 
-    ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+    void send(std::string_view job) override
     {
         port_.sending().send(job);
         port_.let_go();
-        return port_->listen(feed);
     }
+    ListenEnd listen(const AnswerFeed& feed) override { return port_->listen(feed); }
     std::optional<std::string> device_id() override { return port_->device_id(); }
     void close() noexcept override { port_.close(); }
 
@@ -176,6 +176,8 @@ QueueStatus HostAnsweringPorts::ipp_status(PortName port)
         return chosen.kind == PortTarget::Kind::IppPrinter ? ipp_printer_status(chosen) : print_queue_status(chosen.path);
     });
 }
+
+bool HostAnsweringPorts::listens_alongside(PortName port) { return target(port).kind == PortTarget::Kind::Socket; }
 
 std::unique_ptr<AnsweringPort> HostAnsweringPorts::open_answering(PortName port)
 {

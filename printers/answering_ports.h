@@ -18,6 +18,8 @@ public:
 
     bool answers_over_ipp(PortName port) override;
     QueueStatus ipp_status(PortName port) override;
+    // A network printer alone: its connection is its own.
+    bool listens_alongside(PortName port) override;
     // A network printer answers on the job's own connection, a printer
     // device when it can be read, a serial port on its receive line. A
     // print queue takes the job as one raw job and an IPP printer as one

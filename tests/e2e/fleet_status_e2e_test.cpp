@@ -1,10 +1,14 @@
 // quorvantelle --status DEST...: the real program asking the tests' PJL
 // printers on loopback (answering, silent, hostile, resetting), a printer
 // device on a pseudo-terminal and the queues of a private CUPS scheduler in
-// one run, as text and as JSON read back by jq.
+// one run, as text and as JSON read back by jq; and --defaults DEST... in
+// tmux, every network printer's answers awaited at the same time.
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -212,6 +216,97 @@ TEST(FleetDefaults, PromptCountsThePrintersThatSavedAndTheLinesOnLeavingSayWhatE
     EXPECT_EQ(said, (std::vector<std::string>{saves.uri() + ": Printer default saved",
                                               keeps.uri() + ": Printer kept PORTRAIT",
                                               silent.uri() + ": Printer default sent"}));
+}
+
+// Three network printers that never answer: each key's job goes to all of
+// them and their answers are awaited together, every connection open at
+// the same moment, so the key takes one network limit, not three.
+class SilentFleetDefaults : public ::testing::Test {
+protected:
+    // Starts the menu for the three printers, with `limit` seconds as the
+    // network limit, and presses F once the menu is there.
+    std::unique_ptr<test::TmuxSession> press_f(const std::string& limit)
+    {
+        test::PaneRun run;
+        run.program = QUORVANTELLE_BINARY;
+        run.arguments = {"--defaults"};
+        for (const auto& printer : printers_)
+            run.arguments.push_back(printer->uri());
+        run.environment = {{"QUORVANTELLE_NET_TIMEOUT", limit}};
+        auto pane = std::make_unique<test::TmuxSession>(run);
+        if (!prompt_says(*pane, "Keys set the printer's defaults"))
+            return nullptr;
+        pane->send_text("F");
+        return pane;
+    }
+    static bool prompt_says(const test::TmuxSession& pane, const std::string& message,
+                            std::chrono::milliseconds limit = test::kPaneWait)
+    {
+        return pane
+            .wait_for_screen(
+                [&](const std::vector<std::string>& lines) {
+                    return lines.size() > 22 && lines[22].find(message) != std::string::npos;
+                },
+                limit)
+            .first;
+    }
+
+    std::vector<std::unique_ptr<test::PjlNetworkPrinter>> printers_ = [] {
+        std::vector<std::unique_ptr<test::PjlNetworkPrinter>> printers;
+        for (int count = 0; count < 3; ++count) {
+            printers.push_back(std::make_unique<test::PjlNetworkPrinter>(PjlBehaviour::Silent));
+            // So that each connection's end is seen as the program closes it.
+            printers.back()->nudge_after_data(100ms);
+        }
+        return printers;
+    }();
+};
+
+TEST_F(SilentFleetDefaults, EveryPrinterHasTheJobsConnectionOpenAtTheSameTime)
+{
+    const auto pane = press_f("1");
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(prompt_says(*pane, "Saved on 0 of 3 printers"));
+    std::vector<test::ConnectionSpan> spans;
+    for (const auto& printer : printers_) {
+        const std::vector<test::ConnectionSpan> connections = printer->connections(1, 5s);
+        ASSERT_EQ(connections.size(), 1u);
+        spans.push_back(connections[0]);
+    }
+    EXPECT_TRUE(test::all_open_at_once(spans));
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
+    const auto [left, lines] = pane->wait_for_screen([&](const std::vector<std::string>& shown) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const std::string& line) { return line.starts_with(printers_[2]->uri()); });
+    });
+    ASSERT_TRUE(left);
+    std::vector<std::string> said;
+    for (const std::string& line : lines)
+        if (line.starts_with("socket://"))
+            said.push_back(test::trimmed(line));
+    std::vector<std::string> expected;
+    for (const auto& printer : printers_)
+        expected.push_back(printer->uri() + ": Printer default sent");
+    EXPECT_EQ(said, expected);
+}
+
+TEST_F(SilentFleetDefaults, SigtermWhileTheAnswersAreAwaitedEndsTheProgramAtOnce)
+{
+    // A limit far longer than the test waits.
+    const auto pane = press_f("60");
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(prompt_says(*pane, "Waiting for the printer's answer"));
+    for (const auto& printer : printers_)
+        ASSERT_EQ(printer->wait_for_jobs(1, 5s), 1);
+    const auto pid = pane->program_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    EXPECT_EQ(pane->wait_for_exit(), 128 + SIGTERM);
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
+    for (const auto& printer : printers_)
+        EXPECT_EQ(printer->connections(1, 5s).size(), 1u);
 }
 
 }  // namespace

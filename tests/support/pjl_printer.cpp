@@ -66,6 +66,10 @@ struct Conversation {
     std::mutex& mutex;
     std::function<void(std::string_view)> on_received;  // called under the lock
     std::function<void()> on_end_of_data = [] {};
+    // Once the other side's data has ended, a NUL this often while the
+    // model has nothing to say: a host that has closed its end answers it
+    // with a reset, which ends the conversation then. Zero for none.
+    std::chrono::milliseconds nudge{0};
 };
 
 // Talks on fd until the other side ends, the model hangs up, the next host
@@ -99,14 +103,23 @@ void converse(const Conversation& talk)
         }
         if (ends && pending.empty())
             return;
+        const bool nudging = data_ended && talk.nudge > std::chrono::milliseconds::zero() && pending.empty();
+        if (nudging)
+            wait_ms = wait_ms < 0 ? static_cast<int>(talk.nudge.count())
+                                  : std::min(wait_ms, static_cast<int>(talk.nudge.count()));
         short events = data_ended ? 0 : POLLIN;
         if (!pending.empty() || endless)
             events |= POLLOUT;
         pollfd entries[3] = {{talk.stop_fd, POLLIN, 0}, {talk.fd, events, 0}, {data_ended ? talk.next_fd : -1, POLLIN, 0}};
-        if (::poll(entries, 3, wait_ms) < 0) {
+        const int polled = ::poll(entries, 3, wait_ms);
+        if (polled < 0) {
             if (errno == EINTR)
                 continue;
             return;
+        }
+        if (polled == 0 && nudging) {
+            pending.push_back('\0');
+            continue;
         }
         if (entries[0].revents || entries[2].revents)
             return;
@@ -318,10 +331,37 @@ std::vector<std::string> PjlNetworkPrinter::jobs(std::size_t count, std::chrono:
     return jobs_;
 }
 
+bool all_open_at_once(const std::vector<ConnectionSpan>& spans)
+{
+    if (spans.empty())
+        return false;
+    // Open together when the last to be accepted came before the first to end.
+    const auto last_accepted = std::max_element(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+        return a.accepted < b.accepted;
+    })->accepted;
+    const auto first_ended = std::min_element(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+        return a.ended < b.ended;
+    })->ended;
+    return last_accepted < first_ended;
+}
+
+std::vector<ConnectionSpan> PjlNetworkPrinter::connections(std::size_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return connections_.size() >= count; });
+    return connections_;
+}
+
 std::map<std::string, std::string> PjlNetworkPrinter::defaults() const
 {
     const std::lock_guard lock(mutex_);
     return defaults_;
+}
+
+void PjlNetworkPrinter::nudge_after_data(std::chrono::milliseconds every)
+{
+    const std::lock_guard lock(mutex_);
+    nudge_ = every;
 }
 
 void PjlNetworkPrinter::say_before_echo(std::string bytes)
@@ -347,12 +387,17 @@ void PjlNetworkPrinter::serve()
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             continue;
+        const auto accepted = std::chrono::steady_clock::now();
         PjlPrinterModel model(behaviour_, kept);
         const int taken_before = [&] {
             const std::lock_guard lock(mutex_);
             model.say_before_echo(before_echo_);
             model.delay_dinquire_answers(dinquire_delay_);
             return jobs_taken_;
+        }();
+        const auto nudge = [&] {
+            const std::lock_guard lock(mutex_);
+            return nudge_;
         }();
         std::string bytes;
         std::mutex model_mutex;
@@ -385,12 +430,17 @@ void PjlNetworkPrinter::serve()
                           }
                           changed_.notify_all();
                       },
-                      record});
+                      record, nudge});
             pollfd stop{stop_read_, POLLIN, 0};
             return ::poll(&stop, 1, 0) > 0;
         }();
         ::close(fd);
         record();
+        {
+            const std::lock_guard lock(mutex_);
+            connections_.push_back({accepted, std::chrono::steady_clock::now()});
+        }
+        changed_.notify_all();
         if (stopped)
             return;
     }

@@ -106,6 +106,15 @@ private:
     std::map<std::string, std::string> defaults_;
 };
 
+// When one connection to the printer was accepted, and when it ended.
+struct ConnectionSpan {
+    std::chrono::steady_clock::time_point accepted;
+    std::chrono::steady_clock::time_point ended;
+};
+
+// Whether every one of the connections was open at one same moment.
+bool all_open_at_once(const std::vector<ConnectionSpan>& spans);
+
 // The printer on 127.0.0.1 or ::1: one connection at a time, each answered
 // as it comes and read until the host closes it.
 class PjlNetworkPrinter {
@@ -125,15 +134,25 @@ public:
     // still open too, or the limit passes; their count.
     int wait_for_jobs(int count, std::chrono::milliseconds limit);
     std::map<std::string, std::string> defaults() const;
+    // The connections that have ended, in order: waits until there are
+    // `count` of them or the limit passes.
+    std::vector<ConnectionSpan> connections(std::size_t count, std::chrono::milliseconds limit);
     // On every connection from now, as PjlPrinterModel::say_before_echo.
     void say_before_echo(std::string bytes);
     // On every connection from now, as PjlPrinterModel::delay_dinquire_answers.
     void delay_dinquire_answers(std::chrono::milliseconds delay);
+    // On every connection from now: once the host's data has ended, a NUL
+    // (which comes before any echo, so no answer) this often while the
+    // printer has nothing to say. A host that has closed its end answers
+    // it with a reset, so the connection's end is known within `every`
+    // even of a printer that never answers.
+    void nudge_after_data(std::chrono::milliseconds every);
 
 private:
     void serve();
 
     PjlBehaviour behaviour_;
+    std::chrono::milliseconds nudge_{0};
     std::string before_echo_;
     std::chrono::milliseconds dinquire_delay_{0};
     int family_;
@@ -144,6 +163,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> jobs_;
+    std::vector<ConnectionSpan> connections_;
     int jobs_taken_ = 0;
     std::map<std::string, std::string> defaults_;
     std::thread server_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "main/fleet_defaults.h"
 #include "main/menu_loop.h"
+#include "process/listening_threads.h"
 #include "screen/menu_screen.h"
 #include "support/expected_commands.h"
 #include "support/pjl_printer.h"
@@ -33,6 +35,7 @@ public:
     explicit ModelPrinterPorts(PjlBehaviour behaviour) : printer(behaviour) {}
 
     bool answers_over_ipp(PortName) override { return false; }
+    bool listens_alongside(PortName) override { return alongside; }
     QueueStatus ipp_status(PortName) override { return {}; }
     std::unique_ptr<AnsweringPort> open_answering(PortName port) override
     {
@@ -46,24 +49,46 @@ public:
 
     test::PjlPrinterModel printer;
     bool cannot_read = false;
+    bool alongside = false;  // a network printer, heard with the others
     std::optional<ErrorCode> open_fails;
+    std::optional<ErrorCode> send_fails;
+    std::optional<ErrorCode> listen_fails;
     std::function<void()> on_open;  // looks at the screen as the job goes out
     std::vector<PortName> opened;
     std::vector<std::string> jobs;
+    // "NAME send", "NAME listen" and "NAME close" as the port is used,
+    // where a log is given.
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+    void note(std::string_view what)
+    {
+        if (log)
+            log->push_back(name + " " + std::string(what));
+    }
 
 private:
     struct Port final : AnsweringPort {
         explicit Port(ModelPrinterPorts& owner) : owner(owner) {}
-        ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+        void send(std::string_view job) override
         {
             owner.jobs.emplace_back(job);
-            const std::string said = owner.printer.take(job);
+            owner.note("send");
+            if (owner.send_fails)
+                port_failed(*owner.send_fails);
+            said = owner.printer.take(job);
+        }
+        ListenEnd listen(const AnswerFeed& feed) override
+        {
+            owner.note("listen");
+            if (owner.listen_fails)
+                port_failed(*owner.listen_fails);
             if (owner.cannot_read)
                 return ListenEnd::CannotRead;
             return !said.empty() && feed(said) ? ListenEnd::Complete : ListenEnd::Silent;
         }
-        void close() noexcept override {}
+        void close() noexcept override { owner.note("close"); }
         ModelPrinterPorts& owner;
+        std::string said;
     };
 };
 
@@ -255,11 +280,13 @@ TEST(FleetDefaults, EveryPrinterGetsTheJobAndThePromptCountsThoseThatSavedIt)
     ModelPrinterPorts missing(PjlBehaviour::Answers);
     missing.open_fails = ErrorCode::DeviceUnavailable;
     const auto token = [] { return kToken; };
+    ListeningThreads together(1);
     FleetDefaultsKeys keys({{"socket://saves", PortName::Lpt1, {saves, token}},
                             {"COM2:", PortName::Com2, {keeps, token}},
                             {"cups:unknown", PortName::Lpt1, {unknown, token}},
                             {"ipp://user:pw@missing/ipp", PortName::Lpt1, {missing, token}},
-                            {"socket://untouched", PortName::Lpt1, {saves, token}}});
+                            {"socket://untouched", PortName::Lpt1, {saves, token}}},
+                           together);
     EXPECT_EQ(keys.hint(), kDefaultsHint);
     EXPECT_EQ(keys.leaving_lines().substr(0, 32), "socket://saves: no default sent\n");
 
@@ -279,6 +306,54 @@ TEST(FleetDefaults, EveryPrinterGetsTheJobAndThePromptCountsThoseThatSavedIt)
               "cups:unknown: Printer has no such default\n"
               "ipp://missing/ipp: Device unavailable in module QUORVANT at address 1000:02B6\n"
               "socket://untouched: Printer default saved\n");
+}
+
+// Network printers: every job goes out first, in turn, and only then are
+// their answers awaited, together; a printer device is asked whole, alone.
+// A printer whose job or answers fail says so in its own line.
+TEST(FleetDefaults, NetworkPrintersAreAllSentTheirJobsBeforeAnyAnswerIsAwaited)
+{
+    std::vector<std::string> log;
+    ModelPrinterPorts first(PjlBehaviour::Answers);
+    ModelPrinterPorts device(PjlBehaviour::Answers);
+    ModelPrinterPorts keeps(PjlBehaviour::KeepsOwnValue);
+    ModelPrinterPorts refuses(PjlBehaviour::Answers);
+    ModelPrinterPorts breaks(PjlBehaviour::Answers);
+    for (auto [ports, name] : {std::pair{&first, "first"}, {&device, "device"}, {&keeps, "keeps"},
+                               {&refuses, "refuses"}, {&breaks, "breaks"}}) {
+        ports->name = name;
+        ports->log = &log;
+        ports->alongside = ports != &device;
+    }
+    refuses.send_fails = ErrorCode::DeviceTimeout;
+    breaks.listen_fails = ErrorCode::DeviceTimeout;
+    const auto token = [] { return kToken; };
+    ListeningThreads together(1);
+    FleetDefaultsKeys keys({{"socket://first", PortName::Lpt1, {first, token}},
+                            {"/dev/usb/lp0", PortName::Lpt1, {device, token}},
+                            {"socket://keeps", PortName::Lpt1, {keeps, token}},
+                            {"socket://refuses", PortName::Lpt1, {refuses, token}},
+                            {"socket://breaks", PortName::Lpt1, {breaks, token}}},
+                           together);
+    NullDisplay display;
+    test::ScriptedKeys typed;
+    Console console{display, typed};
+    EXPECT_EQ(keys.press(console, PortName::Lpt1, "F"), "Saved on 2 of 5 printers");
+
+    const std::vector<std::string> network(log.begin() + 3, log.begin() + 9);
+    EXPECT_EQ(std::vector(log.begin(), log.begin() + 3),
+              (std::vector<std::string>{"device send", "device listen", "device close"}));
+    EXPECT_EQ(network, (std::vector<std::string>{"first send", "keeps send", "refuses send", "refuses close",
+                                                 "breaks send", "first listen"}));
+    for (const char* name : {"first", "keeps", "refuses", "breaks"})
+        EXPECT_EQ(std::count(log.begin(), log.end(), std::string(name) + " close"), 1) << name;
+    EXPECT_EQ(first.printer.defaults().at("ORIENTATION"), "LANDSCAPE");
+    EXPECT_EQ(keys.leaving_lines(),
+              "socket://first: Printer default saved\n"
+              "/dev/usb/lp0: Printer default saved\n"
+              "socket://keeps: Printer kept PORTRAIT\n"
+              "socket://refuses: Device timeout in module QUORVANT at address 1000:02B6\n"
+              "socket://breaks: Device timeout in module QUORVANT at address 1000:02B6\n");
 }
 
 TEST(FleetDefaults, SavedOnEveryPrinterSaysSoAndTheCountFitsThePrompt)

@@ -81,13 +81,13 @@ public:
 private:
     struct Port final : AnsweringPort {
         explicit Port(ScriptedPorts& owner) : owner(owner) {}
-        ListenEnd send_and_listen(std::string_view job, const AnswerFeed& feed) override
+        void send(std::string_view job) override { owner.sent = job; }
+        ListenEnd listen(const AnswerFeed& feed) override
         {
-            owner.sent = job;
             if (owner.script_.printer) {
                 test::PjlPrinterModel printer(*owner.script_.printer, owner.script_.defaults);
                 printer.say_before_echo(owner.script_.before_echo);
-                const std::string said = printer.take(job);
+                const std::string said = printer.take(owner.sent);
                 if (!said.empty() && feed(said))
                     return ListenEnd::Complete;
             }
