@@ -220,14 +220,23 @@ SpoolerConnection::SpoolerConnection(const IppServer& server, const NetworkLimit
         not_there(server);
     }
     if (server.printer) {
+        printer_host_ = server.host;
         try {
-            check_printer_certificate(http_, server.host);
+            check_certificate_once();
         } catch (...) {
             cups.httpClose(http_);
             http_ = nullptr;
             throw;
         }
     }
+}
+
+void SpoolerConnection::check_certificate_once() const
+{
+    if (printer_host_.empty() || certificate_checked_ || !cups_library().httpIsEncrypted(http_))
+        return;
+    certificate_checked_ = true;
+    check_printer_certificate(http_, printer_host_);
 }
 
 bool SpoolerConnection::connect_with_tls(std::chrono::milliseconds limit, std::chrono::milliseconds check)
@@ -261,10 +270,21 @@ bool SpoolerConnection::connect_with_tls(std::chrono::milliseconds limit, std::c
 ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, int file) const
 {
     const CupsLibrary& cups = cups_library();
-    return within_answer_limit(answer_, http_, [&] {
+    ipp_t* answer = within_answer_limit(answer_, http_, [&] {
         return file >= 0 ? cups.cupsDoIORequest(http_, request, resource.c_str(), file, -1)
                          : cups.cupsDoRequest(http_, request, resource.c_str());
     });
+    // A printer that asked for TLS only when asked (426 Upgrade Required,
+    // which libcups follows inside the request) has its certificate checked
+    // before its answer counts. Every talk with a printer opens with a
+    // question, so no job has gone out by then.
+    try {
+        check_certificate_once();
+    } catch (...) {
+        cups.ippDelete(answer);
+        throw;
+    }
+    return answer;
 }
 
 SpoolerStatus SpoolerConnection::expect_answer(const std::string& name) const

@@ -86,8 +86,14 @@ private:
     // the handshake.
     bool connect_with_tls(std::chrono::milliseconds limit, std::chrono::milliseconds check);
 
+    // Checks a printer's certificate the first time the connection is
+    // encrypted; throws FatalError when it fails.
+    void check_certificate_once() const;
+
     http_t* http_ = nullptr;
     mutable SpoolerAnswerWait answer_;
+    std::string printer_host_;  // a printer's, whose certificate is checked; empty for a spooler
+    mutable bool certificate_checked_ = false;
 };
 
 // Where requests about a queue go: its IPP address on its spooler,

@@ -53,11 +53,13 @@ protected:
     // the program's here (a printer is reached with none), but its HOME
     // keeps any user's client.conf away.
     test::ProcessResult run_on(const std::string& target, const std::string& keys,
-                               const std::vector<std::string>& arguments = {})
+                               const std::vector<std::string>& arguments = {},
+                               const std::string& encryption = "IfRequested")
     {
         test::ProcessRun run;
         run.environment = {{"HOME", scheduler_->socket_path() + ".home"},
                            {"CUPS_SERVER", scheduler_->socket_path() + ".unused"},
+                           {"CUPS_ENCRYPTION", encryption},
                            {"QUORVANTELLE_LPT1", target},
                            {"QUORVANTELLE_NET_TIMEOUT", "5"}};
         run.arguments = arguments;
@@ -179,16 +181,21 @@ TEST_F(IppPrinter, MalformedAddressOpensNothing)
 // fails and is reported, and nothing goes out unencrypted instead.
 TEST_F(IppPrinter, SelfSignedCertificateFailsItsCheck)
 {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--status"}}) {
-        const test::ProcessResult result = run_on(uri("ipps"), "E", arguments);
-        EXPECT_FALSE(result.timed_out);
-        test::expect_failure_report(result, arguments, 68, "Device unavailable");
-        // The line after the report names the printer tried and why.
-        const std::string& said = arguments.empty() ? result.standard_output : result.standard_error;
-        const std::string advice = "Device unavailable in module QUORVANT at address 1000:02B6" +
-                                   std::string(arguments.empty() ? "\r\n" : "\n") + "LPT1: " + uri("ipps") + ": " +
-                                   kCertificateFailed;
-        EXPECT_NE(said.find(advice), std::string::npos) << visible(said);
+    // ipps:// from the first byte, and ipp:// that CUPS_ENCRYPTION has
+    // upgraded to TLS as it connects.
+    const std::vector<std::pair<std::string, std::string>> ways{{uri("ipps"), "IfRequested"}, {uri(), "Required"}};
+    for (const auto& [target, encryption] : ways) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--status"}}) {
+            const test::ProcessResult result = run_on(target, "E", arguments, encryption);
+            EXPECT_FALSE(result.timed_out);
+            test::expect_failure_report(result, arguments, 68, "Device unavailable");
+            // The line after the report names the printer tried and why.
+            const std::string& said = arguments.empty() ? result.standard_output : result.standard_error;
+            const std::string advice = "Device unavailable in module QUORVANT at address 1000:02B6" +
+                                       std::string(arguments.empty() ? "\r\n" : "\n") + "LPT1: " + target + ": " +
+                                       kCertificateFailed;
+            EXPECT_NE(said.find(advice), std::string::npos) << encryption << ": " << visible(said);
+        }
     }
     expect_no_job();
 }
