@@ -19,6 +19,9 @@ namespace qv {
 
 namespace {
 
+// What is read away from the printer at the close, at the most.
+constexpr std::size_t kMaxDrainedAtClose = 64 * 1024;
+
 using std::chrono::milliseconds;
 
 // Waits until fd is ready for events: 0, or ETIMEDOUT at the deadline, or
@@ -179,11 +182,16 @@ void SocketDevice::close() noexcept
     // After a failure the bytes already given to the connection still go:
     // our side ends after them rather than with a reset. Closing with
     // unread bytes from the printer would send a reset and drop them, so
-    // whatever it has sent back is read away first.
+    // what it has sent back is read away first: what is waiting, up to a
+    // bound, since a printer that talks on for ever would keep it going.
     if (!finished_ && !job_ended_)
         ::shutdown(fd_, SHUT_WR);
     std::array<char, 512> back_channel{};
-    while (::recv(fd_, back_channel.data(), back_channel.size(), MSG_DONTWAIT) > 0) {
+    for (std::size_t drained = 0; drained < kMaxDrainedAtClose;) {
+        const ssize_t got = ::recv(fd_, back_channel.data(), back_channel.size(), MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        drained += static_cast<std::size_t>(got);
     }
     ::close(fd_);
     fd_ = -1;
