@@ -1,16 +1,19 @@
 #include "network/snmp_library.h"
 
-#include <dlfcn.h>
+#include "network/library_loader.h"
 
 namespace qv {
 
 namespace {
 
-template <typename Function>
-bool resolve(void* library, Function& slot, const char* name)
+bool resolve_every_function(const LibrarySymbols& symbols, SnmpLibrary& snmp)
 {
-    slot = reinterpret_cast<Function>(::dlsym(library, name));
-    return slot != nullptr;
+#define QV_RESOLVE(name) symbols.resolve(snmp.name, #name)
+    return QV_RESOLVE(netsnmp_ds_set_boolean) && QV_RESOLVE(netsnmp_udp_ctor) && QV_RESOLVE(netsnmp_udpipv6_ctor) &&
+           QV_RESOLVE(snmp_sess_init) && QV_RESOLVE(snmp_sess_open) && QV_RESOLVE(snmp_sess_close) &&
+           QV_RESOLVE(snmp_sess_transport) && QV_RESOLVE(snmp_sess_async_send) && QV_RESOLVE(snmp_sess_read) &&
+           QV_RESOLVE(snmp_pdu_create) && QV_RESOLVE(snmp_add_null_var) && QV_RESOLVE(snmp_free_pdu);
+#undef QV_RESOLVE
 }
 
 // The library's start-up without init_snmp(), which would read MIB files,
@@ -31,23 +34,7 @@ void set_up(const SnmpLibrary& snmp)
 
 std::optional<SnmpLibrary> load_snmp_library(const char* soname)
 {
-    void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return std::nullopt;
-    SnmpLibrary snmp{};
-#define QV_RESOLVE(name) resolve(library, snmp.name, #name)
-    const bool whole = QV_RESOLVE(netsnmp_ds_set_boolean) && QV_RESOLVE(netsnmp_udp_ctor) &&
-                       QV_RESOLVE(netsnmp_udpipv6_ctor) &&
-                       QV_RESOLVE(snmp_sess_init) && QV_RESOLVE(snmp_sess_open) && QV_RESOLVE(snmp_sess_close) &&
-                       QV_RESOLVE(snmp_sess_transport) && QV_RESOLVE(snmp_sess_async_send) &&
-                       QV_RESOLVE(snmp_sess_read) && QV_RESOLVE(snmp_pdu_create) && QV_RESOLVE(snmp_add_null_var) &&
-                       QV_RESOLVE(snmp_free_pdu);
-#undef QV_RESOLVE
-    if (!whole) {
-        ::dlclose(library);
-        return std::nullopt;
-    }
-    return snmp;
+    return load_library<SnmpLibrary>(soname, resolve_every_function);
 }
 
 const SnmpLibrary* snmp_library()
@@ -61,7 +48,6 @@ const SnmpLibrary* snmp_library()
     }();
     return loaded ? &*loaded : nullptr;
 }
-
 
 }  // namespace qv
 
