@@ -6,11 +6,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include "network/agent_settings.h"
-#include "network/network_limits.h"
 #include "port/printer_agent.h"
 
 namespace qv {
@@ -21,11 +19,5 @@ namespace qv {
 AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& settings,
                                std::chrono::steady_clock::time_point deadline,
                                const std::atomic<bool>* stop = nullptr);
-
-// The same on a thread of its own, begun now and bounded by the transfer
-// limit: answers() waits for it at most until then. A query given up
-// before its answers are taken is stopped, and waited for a little.
-std::unique_ptr<AgentQuery> start_agent_query(const std::string& host, const AgentSettings& settings,
-                                              const NetworkLimits& limits);
 
 }  // namespace qv

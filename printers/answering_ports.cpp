@@ -9,7 +9,7 @@
 #include "network/ipp_printer_status.h"
 #include "network/print_queue_device.h"
 #include "network/print_queue_status.h"
-#include "network/printer_agent_session.h"
+#include "network/printer_agent_query.h"
 #include "devices/printer_device.h"
 #include "devices/serial_device.h"
 #include "network/socket_device.h"
