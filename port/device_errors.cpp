@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 
+#include "port/condition_table.h"
+
 namespace qv {
 
 namespace {
@@ -17,105 +19,92 @@ enum class WriteMeaning {
     Fails,        // the errno alone names the failure
 };
 
-struct WriteErrorRow {
-    int errno_value;
+struct WriteError {
     WriteMeaning meaning;
     ErrorCode code;  // for Fails, and for AskPrinter when the printer names nothing
 };
 
 // Every errno a write can end with, named once. EAGAIN and EWOULDBLOCK are
 // the same number on Linux; both rows stay for hosts where they are not.
-constexpr std::array<WriteErrorRow, 14> kWriteErrors{{
-    {EAGAIN, WriteMeaning::Retry, ErrorCode::DeviceTimeout},
-    {EWOULDBLOCK, WriteMeaning::Retry, ErrorCode::DeviceTimeout},
-    {EINTR, WriteMeaning::Retry, ErrorCode::DeviceTimeout},
+constexpr std::array<ConditionRow<WriteError>, 14> kWriteErrors{{
+    {EAGAIN, {WriteMeaning::Retry, ErrorCode::DeviceTimeout}},
+    {EWOULDBLOCK, {WriteMeaning::Retry, ErrorCode::DeviceTimeout}},
+    {EINTR, {WriteMeaning::Retry, ErrorCode::DeviceTimeout}},
     // Both drivers give paper out as ENOSPC; /dev/full gives it for every write.
-    {ENOSPC, WriteMeaning::Fails, ErrorCode::OutOfPaper},
-    {EIO, WriteMeaning::AskPrinter, ErrorCode::DeviceIoError},
-    {ETIMEDOUT, WriteMeaning::Fails, ErrorCode::DeviceTimeout},
+    {ENOSPC, {WriteMeaning::Fails, ErrorCode::OutOfPaper}},
+    {EIO, {WriteMeaning::AskPrinter, ErrorCode::DeviceIoError}},
+    {ETIMEDOUT, {WriteMeaning::Fails, ErrorCode::DeviceTimeout}},
     // The printer was unplugged, or the unit has no hardware behind it.
-    {ENXIO, WriteMeaning::Fails, ErrorCode::DeviceUnavailable},
-    {ENODEV, WriteMeaning::Fails, ErrorCode::DeviceUnavailable},
-    {EROFS, WriteMeaning::Fails, ErrorCode::PermissionDenied},
-    {EACCES, WriteMeaning::Fails, ErrorCode::PermissionDenied},
-    {EPERM, WriteMeaning::Fails, ErrorCode::PermissionDenied},
+    {ENXIO, {WriteMeaning::Fails, ErrorCode::DeviceUnavailable}},
+    {ENODEV, {WriteMeaning::Fails, ErrorCode::DeviceUnavailable}},
+    {EROFS, {WriteMeaning::Fails, ErrorCode::PermissionDenied}},
+    {EACCES, {WriteMeaning::Fails, ErrorCode::PermissionDenied}},
+    {EPERM, {WriteMeaning::Fails, ErrorCode::PermissionDenied}},
     // Refused without any device condition.
-    {EBADF, WriteMeaning::Fails, ErrorCode::DeviceUnavailable},
-    {EINVAL, WriteMeaning::Fails, ErrorCode::DeviceUnavailable},
-    {EPIPE, WriteMeaning::Fails, ErrorCode::DeviceUnavailable},
+    {EBADF, {WriteMeaning::Fails, ErrorCode::DeviceUnavailable}},
+    {EINVAL, {WriteMeaning::Fails, ErrorCode::DeviceUnavailable}},
+    {EPIPE, {WriteMeaning::Fails, ErrorCode::DeviceUnavailable}},
 }};
 
-constexpr WriteErrorRow kOtherWriteError{0, WriteMeaning::Fails, ErrorCode::DeviceIoError};
+constexpr WriteError kOtherWriteError{WriteMeaning::Fails, ErrorCode::DeviceIoError};
 
-const WriteErrorRow& write_error_row(int errno_value)
-{
-    for (const WriteErrorRow& row : kWriteErrors)
-        if (row.errno_value == errno_value)
-            return row;
-    return kOtherWriteError;
-}
+WriteError write_error(int errno_value) { return meaning_of(kWriteErrors, errno_value, kOtherWriteError); }
 
-struct ConditionRow {
-    int condition;
-    ErrorCode code;
-};
+using CodeRow = ConditionRow<ErrorCode>;
 
 // Every errno a connection can end with that means more than "something
 // went wrong": the printer cannot be reached, does not answer, or we may
 // not talk to it. A connection that breaks off once it was made (EPIPE,
 // ECONNRESET) falls to "Device I/O error": the printer was there and failed.
 constexpr std::array kNetworkErrors{
-    ConditionRow{ECONNREFUSED, ErrorCode::DeviceUnavailable},
-    ConditionRow{EHOSTUNREACH, ErrorCode::DeviceUnavailable},
-    ConditionRow{ENETUNREACH, ErrorCode::DeviceUnavailable},
-    ConditionRow{EHOSTDOWN, ErrorCode::DeviceUnavailable},
-    ConditionRow{ENETDOWN, ErrorCode::DeviceUnavailable},
-    ConditionRow{EADDRNOTAVAIL, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAFNOSUPPORT, ErrorCode::DeviceUnavailable},
-    ConditionRow{ETIMEDOUT, ErrorCode::DeviceTimeout},
+    CodeRow{ECONNREFUSED, ErrorCode::DeviceUnavailable},
+    CodeRow{EHOSTUNREACH, ErrorCode::DeviceUnavailable},
+    CodeRow{ENETUNREACH, ErrorCode::DeviceUnavailable},
+    CodeRow{EHOSTDOWN, ErrorCode::DeviceUnavailable},
+    CodeRow{ENETDOWN, ErrorCode::DeviceUnavailable},
+    CodeRow{EADDRNOTAVAIL, ErrorCode::DeviceUnavailable},
+    CodeRow{EAFNOSUPPORT, ErrorCode::DeviceUnavailable},
+    CodeRow{ETIMEDOUT, ErrorCode::DeviceTimeout},
     // A firewall rule or a policy that forbids the connection.
-    ConditionRow{EACCES, ErrorCode::PermissionDenied},
-    ConditionRow{EPERM, ErrorCode::PermissionDenied},
+    CodeRow{EACCES, ErrorCode::PermissionDenied},
+    CodeRow{EPERM, ErrorCode::PermissionDenied},
 };
 
 // getaddrinfo's answers. EAI_AGAIN is a name server that did not answer.
 constexpr std::array kLookupErrors{
-    ConditionRow{EAI_NONAME, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_NODATA, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_ADDRFAMILY, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_FAMILY, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_SERVICE, ErrorCode::DeviceUnavailable},
-    ConditionRow{EAI_AGAIN, ErrorCode::DeviceTimeout},
+    CodeRow{EAI_NONAME, ErrorCode::DeviceUnavailable},
+    CodeRow{EAI_NODATA, ErrorCode::DeviceUnavailable},
+    CodeRow{EAI_ADDRFAMILY, ErrorCode::DeviceUnavailable},
+    CodeRow{EAI_FAMILY, ErrorCode::DeviceUnavailable},
+    CodeRow{EAI_SERVICE, ErrorCode::DeviceUnavailable},
+    CodeRow{EAI_AGAIN, ErrorCode::DeviceTimeout},
 };
 
 // Every IPP status that means more than "the job failed": no such queue,
 // not allowed, or a queue or spooler that is not ready. The numbers are the
 // protocol's; those from 0x0480 and 0x1000 up are CUPS's own.
 constexpr std::array kPrintQueueErrors{
-    ConditionRow{0x0406, ErrorCode::DeviceUnavailable},  // client-error-not-found
-    ConditionRow{0x0407, ErrorCode::DeviceUnavailable},  // client-error-gone
-    ConditionRow{0x0401, ErrorCode::PermissionDenied},   // client-error-forbidden
-    ConditionRow{0x0402, ErrorCode::PermissionDenied},   // client-error-not-authenticated
-    ConditionRow{0x0403, ErrorCode::PermissionDenied},   // client-error-not-authorized
-    ConditionRow{0x1000, ErrorCode::PermissionDenied},   // cups-authentication-canceled
-    ConditionRow{0x049F, ErrorCode::PermissionDenied},   // cups-error-account-authorization-failed
-    ConditionRow{0x049E, ErrorCode::PermissionDenied},   // cups-error-account-limit-reached
-    ConditionRow{0x0405, ErrorCode::DeviceTimeout},      // client-error-timeout
-    ConditionRow{0x0502, ErrorCode::DeviceTimeout},      // server-error-service-unavailable
-    ConditionRow{0x0506, ErrorCode::DeviceTimeout},      // server-error-not-accepting-jobs
-    ConditionRow{0x0507, ErrorCode::DeviceTimeout},      // server-error-busy
-    ConditionRow{0x0505, ErrorCode::DeviceTimeout},      // server-error-temporary-error
+    CodeRow{0x0406, ErrorCode::DeviceUnavailable},  // client-error-not-found
+    CodeRow{0x0407, ErrorCode::DeviceUnavailable},  // client-error-gone
+    CodeRow{0x0401, ErrorCode::PermissionDenied},   // client-error-forbidden
+    CodeRow{0x0402, ErrorCode::PermissionDenied},   // client-error-not-authenticated
+    CodeRow{0x0403, ErrorCode::PermissionDenied},   // client-error-not-authorized
+    CodeRow{0x1000, ErrorCode::PermissionDenied},   // cups-authentication-canceled
+    CodeRow{0x049F, ErrorCode::PermissionDenied},   // cups-error-account-authorization-failed
+    CodeRow{0x049E, ErrorCode::PermissionDenied},   // cups-error-account-limit-reached
+    CodeRow{0x0405, ErrorCode::DeviceTimeout},      // client-error-timeout
+    CodeRow{0x0502, ErrorCode::DeviceTimeout},      // server-error-service-unavailable
+    CodeRow{0x0506, ErrorCode::DeviceTimeout},      // server-error-not-accepting-jobs
+    CodeRow{0x0507, ErrorCode::DeviceTimeout},      // server-error-busy
+    CodeRow{0x0505, ErrorCode::DeviceTimeout},      // server-error-temporary-error
 };
 
 // The code for a condition in a table; anything not named there is some
 // other device error.
 template <std::size_t N>
-ErrorCode code_for(const std::array<ConditionRow, N>& table, int condition)
+ErrorCode code_for(const std::array<CodeRow, N>& table, int condition)
 {
-    for (const ConditionRow& row : table)
-        if (row.condition == condition)
-            return row.code;
-    return ErrorCode::DeviceIoError;
+    return meaning_of(table, condition, ErrorCode::DeviceIoError);
 }
 
 }  // namespace
@@ -135,11 +124,11 @@ std::optional<ErrorCode> printer_status_condition(std::uint8_t status)
 
 ErrorCode write_error_for(int errno_value, std::optional<std::uint8_t> status)
 {
-    const WriteErrorRow& row = write_error_row(errno_value);
-    if (row.meaning == WriteMeaning::AskPrinter && status)
+    const WriteError error = write_error(errno_value);
+    if (error.meaning == WriteMeaning::AskPrinter && status)
         if (const auto condition = printer_status_condition(*status))
             return *condition;
-    return row.code;
+    return error.code;
 }
 
 ErrorCode open_error_for(int /*errno_value*/)
@@ -151,7 +140,7 @@ ErrorCode open_error_for(int /*errno_value*/)
 
 bool is_retryable_write_error(int errno_value)
 {
-    return write_error_row(errno_value).meaning == WriteMeaning::Retry;
+    return write_error(errno_value).meaning == WriteMeaning::Retry;
 }
 
 ErrorCode timeout_error_for(std::optional<std::uint8_t> status)

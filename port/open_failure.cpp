@@ -4,16 +4,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/condition_table.h"
 #include "port/device_errors.h"
 
 namespace qv {
 
 namespace {
 
-struct CauseRow {
-    int errno_value;
-    OpenCause cause;
-};
+using CauseRow = ConditionRow<OpenCause>;
 
 // What an errno of an open, a lock or a connect tells the user to see to;
 // anything not named is the device's or the network's own refusal.
@@ -43,10 +41,7 @@ std::string system_words(int errno_value) { return errno_value == 0 ? std::strin
 
 OpenCause open_cause_for(int errno_value)
 {
-    for (const CauseRow& row : kOpenCauses)
-        if (row.errno_value == errno_value)
-            return row.cause;
-    return OpenCause::DeviceRefused;
+    return meaning_of(kOpenCauses, errno_value, OpenCause::DeviceRefused);
 }
 
 void device_open_failed(int errno_value)
