@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/expected_commands.h"
+#include "support/library_path.h"
 #include "support/printer_reads.h"
 #include "support/process.h"
 #include "support/pty_device.h"
@@ -60,21 +59,6 @@ TEST(CupsLoading, ARunOnADeviceMapsOnlyTheRunTimeAndTerminfo)
     EXPECT_EQ(pane->wait_for_exit(), 0);
 }
 
-// Where the dynamic loader finds libcups.so.2 on this machine, if anywhere.
-std::optional<std::string> cups_library_path()
-{
-    test::ProcessRun listing;
-    listing.arguments = {"-p"};
-    const auto listed = test::run_process("/sbin/ldconfig", listing);
-    std::istringstream lines(listed.standard_output);
-    for (std::string line; std::getline(lines, line);) {
-        const auto arrow = line.find(" => ");
-        if (line.find("libcups.so.2 ") != std::string::npos && arrow != std::string::npos)
-            return line.substr(arrow + 4);
-    }
-    return std::nullopt;
-}
-
 // In the menu and in the status report alike.
 class WithoutTheLibrary : public ::testing::TestWithParam<std::vector<std::string>> {};
 
@@ -85,7 +69,7 @@ TEST_P(WithoutTheLibrary, ACupsDestinationIsDeviceUnavailableAndSaysWhatToInstal
     run.standard_input = "A\033";
     run.arguments = GetParam();
     test::ProcessResult result;
-    if (const auto library = cups_library_path()) {
+    if (const auto library = test::library_path("libcups.so.2")) {
         // The library hidden in a mount namespace of the program's own:
         // /dev/null over it, which the loader refuses as it would a missing one.
         std::vector<std::string> arguments = {"-m", "sh", "-c",

@@ -7,12 +7,12 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/expected_commands.h"
+#include "support/library_path.h"
 #include "support/pjl_printer.h"
 #include "support/process.h"
 #include "support/snmp_agent.h"
@@ -213,21 +213,6 @@ TEST_F(AgentStatus, AgentThatSpeaksOnlyV1IsAskedInV1)
     EXPECT_LT(run.took, 2500ms);
 }
 
-// Where the dynamic loader finds the library on this machine, if anywhere.
-std::optional<std::string> library_path(const std::string& soname)
-{
-    test::ProcessRun listing;
-    listing.arguments = {"-p"};
-    const auto listed = test::run_process("/sbin/ldconfig", listing);
-    std::istringstream lines(listed.standard_output);
-    for (std::string line; std::getline(lines, line);) {
-        const auto arrow = line.find(" => ");
-        if (line.find(soname + " ") != std::string::npos && arrow != std::string::npos)
-            return line.substr(arrow + 4);
-    }
-    return std::nullopt;
-}
-
 TEST_F(AgentStatus, WithoutNetSnmpsLibraryTheReportIsPjlsAndSaysWhatToInstall)
 {
     test::PjlNetworkPrinter printer(PjlBehaviour::Answers);
@@ -236,7 +221,7 @@ TEST_F(AgentStatus, WithoutNetSnmpsLibraryTheReportIsPjlsAndSaysWhatToInstall)
                        {"QUORVANTELLE_NET_TIMEOUT", "5"},
                        {"QUORVANTELLE_SNMP_PORT", std::to_string(agent_->port())},
                        {"QUORVANTELLE_SNMP_COMMUNITY", "mono-laser"}};
-    const auto library = library_path("libsnmp.so.40");
+    const auto library = test::library_path("libsnmp.so.40");
     ASSERT_TRUE(library) << "libsnmp.so.40 is not installed";
     // The library hidden in a mount namespace of the program's own: /dev/null
     // over it, which the loader refuses as it would a missing one.
