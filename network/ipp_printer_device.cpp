@@ -1,12 +1,11 @@
 #include "network/ipp_printer_device.h"
 
 #include <array>
-#include <optional>
 
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
 #include "network/ipp_printer_address.h"
-#include "network/job_document.h"
+#include "network/print_job.h"
 #include "network/printer_attributes.h"
 #include "port/document_format.h"
 #include "port/ipp_job_state.h"
@@ -17,8 +16,6 @@
 namespace qv {
 
 namespace {
-
-constexpr const char* kJobName = "quorvantelle";
 
 constexpr std::array<const char*, 3> kAskedBeforeTheJob{
     "document-format-supported", "printer-is-accepting-jobs", "printer-state"};
@@ -89,35 +86,20 @@ void IppPrinterDevice::write_byte(std::uint8_t byte)
 
 void IppPrinterDevice::finish()
 {
-    const CupsLibrary& cups = cups_library();
     if (!printer_)
         return;
     const SignalsHeld pipe_signal(Held::Pipe);
-    std::optional<JobDocument> document;
+    PrintJobAnswer answer;
     try {
-        document.emplace(job_bytes_);
+        answer = print_whole_job(*printer_, uri_, resource_, format_.c_str(), job_bytes_);
     } catch (const FatalError&) {
         close();
         throw;
     }
-
-    ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format_.c_str());
-    // One request carries the whole document, as for a queue: the printer
-    // makes the job only once all of it has arrived.
-    ipp_t* answer = printer_->request(request, resource_, document->fd());
-    const ipp_status_t status = cups.cupsLastError();
-    std::optional<int> job_state;
-    if (ipp_attribute_t* state = answer ? cups.ippFindAttribute(answer, "job-state", IPP_TAG_ENUM) : nullptr)
-        job_state = cups.ippGetInteger(state, 0);
-    cups.ippDelete(answer);
-    if (printer_->timed_out() || failed(status))
+    if (answer.failed)
         fail(printer_->last_failure());
-    if (job_state)
-        if (const auto failure = job_state_failure(*job_state))
+    if (answer.job_state)
+        if (const auto failure = job_state_failure(*answer.job_state))
             fail(*failure);
     close();
 }

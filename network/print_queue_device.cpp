@@ -1,23 +1,16 @@
 #include "network/print_queue_device.h"
 
 #include <cstring>
-#include <optional>
 
 #include "base/fatal_error.h"
 #include "network/cups_library.h"
-#include "network/job_document.h"
+#include "network/print_job.h"
 #include "process/held_signals.h"
 #include "network/spooler_connection.h"
 #include "port/ipp_printer_state.h"
 #include "port/open_failure.h"
 
 namespace qv {
-
-namespace {
-
-constexpr const char* kJobName = "quorvantelle";
-
-}  // namespace
 
 PrintQueueDevice::PrintQueueDevice(const std::string& queue, NetworkLimits limits, WaitClock& clock)
 {
@@ -66,35 +59,19 @@ void PrintQueueDevice::write_byte(std::uint8_t byte)
 
 void PrintQueueDevice::finish()
 {
-    const CupsLibrary& cups = cups_library();
     if (!spooler_)
         return;
     const SignalsHeld pipe_signal(Held::Pipe);
-
-    std::optional<JobDocument> document;
+    // Raw, and without the queue's own options: copies=2 from the user's
+    // lpoptions would send every command twice.
+    PrintJobAnswer answer;
     try {
-        document.emplace(job_bytes_);
+        answer = print_whole_job(*spooler_, queue_.uri, queue_.resource, CUPS_FORMAT_RAW, job_bytes_);
     } catch (const FatalError&) {
         close();
         throw;
     }
-
-    ipp_t* request = cups.ippNewRequest(IPP_OP_PRINT_JOB);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_.uri.c_str());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
-    // The queue's own options are left out on purpose: copies=2 from the
-    // user's lpoptions would send every command twice.
-    // One Print-Job request carries the whole document: the spooler makes
-    // the job only once all of it has arrived, so a connection that breaks
-    // or runs out of time on the way leaves no job at all, and there is no
-    // half-made job to cancel. A job whose answer alone is lost is whole
-    // and prints.
-    ipp_t* response = spooler_->request(request, queue_.resource, document->fd());
-    const ipp_status_t status = cups.cupsLastError();
-    cups.ippDelete(response);
-    if (spooler_->timed_out() || status > IPP_STATUS_OK_EVENTS_COMPLETE)
+    if (answer.failed)
         fail(spooler_->last_failure());
     close();
 }
