@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "requested, input tray missing, output tray missing, marker supply missing, output near full, "
                       "output full, input tray empty, overdue preventive maintenance, condition 15",
                       "Supplies: Toner (toner): 0% left"}},
-        RecordedCase{"special-levels",
+        RecordedCase{"levels-in-words",
                      PjlBehaviour::Answers,
                      {"Printer: HP LaserJet 4", "Status: 00 READY (code 10001, online, from PJL)",
                       "Pages: 1234 (from PJL)", kDefaults, "Description: Example Laser", "Conditions: none",
