@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <optional>
 
 #include "base/fatal_error.h"
 #include "main/destination_arguments.h"
@@ -18,20 +17,8 @@ namespace {
 std::string failure_lines(std::string_view failure)
 {
     std::string lines;
-    std::string line;
-    for (const char c : failure) {
-        if (c == '\r')
-            continue;
-        if (c != '\n') {
-            line += c;
-            continue;
-        }
-        if (!line.empty())
-            lines += line + "\n";
-        line.clear();
-    }
-    if (!line.empty())
-        lines += line + "\n";
+    for (std::string_view line : report_lines(failure))
+        lines += std::string(line) + "\n";
     return lines;
 }
 
@@ -117,6 +104,21 @@ int destinations_exit_status(const std::vector<DestinationStatus>& statuses)
         if (status.answer.exit_status != 0)
             return status.answer.exit_status;
     return 0;
+}
+
+std::vector<std::string_view> report_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.push_back(line);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
 }
 
 }  // namespace qv

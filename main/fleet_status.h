@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "port/destination_asker.h"
@@ -30,6 +31,10 @@ std::vector<DestinationStatus> ask_every_destination(const std::vector<std::stri
 // One block a destination, headed "Destination: " and apart by a blank
 // line: its report, or its failure's lines.
 std::string destinations_text(const std::vector<DestinationStatus>& statuses);
+
+// The lines of a report or failure, each without its line end (LF or
+// CR LF); blank lines left out.
+std::vector<std::string_view> report_lines(std::string_view text);
 
 // 0 when every destination gave a report, else the exit status of the
 // first (in the order given) that failed.

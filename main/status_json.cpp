@@ -134,28 +134,13 @@ json field_value(const Field& field, std::string_view text)
     return text;
 }
 
-std::vector<std::string_view> lines_of(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (!line.empty())
-            lines.push_back(line);
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
-}
-
 }  // namespace
 
 std::string status_json_line(const DestinationStatus& status)
 {
     json object;
     object["destination"] = shown_destination(status.destination);
-    for (std::string_view line : lines_of(status.answer.report)) {
+    for (std::string_view line : report_lines(status.answer.report)) {
         const std::size_t colon = line.find(": ");
         const Field* field = colon == std::string_view::npos ? nullptr : field_labelled(line.substr(0, colon));
         if (!field) {
@@ -174,7 +159,7 @@ std::string status_json_line(const DestinationStatus& status)
     }
     // The failure's report line names the module; its other lines,
     // before or after it, are advice.
-    const std::vector<std::string_view> failure = lines_of(status.answer.failure);
+    const std::vector<std::string_view> failure = report_lines(status.answer.failure);
     if (!failure.empty()) {
         std::size_t report_at = 0;
         for (std::size_t i = 0; i < failure.size(); ++i)

@@ -89,10 +89,14 @@ private:
     std::unique_ptr<SerialPort> port_;
 };
 
-// The spooler passes a raw job on and gives the printer's answers to no one.
-class QueueJob final : public JobPort {
+// A job that goes as one whole document and cannot be answered: the
+// spooler passes a raw job on and gives the printer's answers to no one,
+// and an IPP job has no answer channel.
+template <typename Device>
+class WholeDocumentJob final : public JobPort {
 public:
-    explicit QueueJob(const std::string& queue) : device_(queue) {}
+    template <typename Target>
+    explicit WholeDocumentJob(const Target& target) : device_(target) {}
     void send(std::string_view job) override
     {
         write_job(device_, job);
@@ -102,24 +106,7 @@ public:
     void close() noexcept override { device_.close(); }
 
 private:
-    PrintQueueDevice device_;
-};
-
-// An IPP job has no answer channel: the printer takes it and says nothing
-// of what a PJL job asked.
-class IppJob final : public JobPort {
-public:
-    explicit IppJob(const PortTarget& target) : device_(target) {}
-    void send(std::string_view job) override
-    {
-        write_job(device_, job);
-        device_.finish();
-    }
-    ListenEnd listen(const AnswerFeed&) override { return ListenEnd::CannotRead; }
-    void close() noexcept override { device_.close(); }
-
-private:
-    IppPrinterDevice device_;
+    Device device_;
 };
 
 // The ending signals held off from the job's first byte until it is out
@@ -147,8 +134,8 @@ std::unique_ptr<JobPort> open_target(const PortTarget& target)
 {
     switch (target.kind) {
     case PortTarget::Kind::Socket: return std::make_unique<SocketAnswers>(target);
-    case PortTarget::Kind::PrintQueue: return std::make_unique<QueueJob>(target.path);
-    case PortTarget::Kind::IppPrinter: return std::make_unique<IppJob>(target);
+    case PortTarget::Kind::PrintQueue: return std::make_unique<WholeDocumentJob<PrintQueueDevice>>(target.path);
+    case PortTarget::Kind::IppPrinter: return std::make_unique<WholeDocumentJob<IppPrinterDevice>>(target);
     case PortTarget::Kind::SerialDevice: return std::make_unique<SerialAnswers>(target.path);
     case PortTarget::Kind::ParallelDevice: return std::make_unique<PrinterAnswers>(target.path);
     case PortTarget::Kind::Unusable: break;
