@@ -83,13 +83,22 @@ std::string FleetDefaultsKeys::press(Console& console, PortName, std::string_vie
 
 void FleetDefaultsKeys::ask_together(std::span<DefaultsPrinter* const> printers, std::span<const PjlSetting> settings)
 {
-    // Each job goes out in turn, held against the ending signals as any
-    // job; the answers are then awaited all at once.
+    // The connections are made all at once, so that printers switched off
+    // cost one connect limit between them. Each job then goes out in turn
+    // from this thread, held against the ending signals as any job, and the
+    // answers are awaited all at once.
+    std::vector<AwaitedOpening> openings;
+    for (DefaultsPrinter* printer : printers)
+        openings.push_back({[printer] { return printer->defaults.ports.open_answering(printer->port); }});
+    together_.open_all(openings);
     std::deque<PjlAsking> askings;
     std::vector<DefaultsPrinter*> asked;
-    for (DefaultsPrinter* printer : printers) {
+    for (std::size_t index = 0; index < printers.size(); ++index) {
+        DefaultsPrinter* printer = printers[index];
         try {
-            askings.emplace_back(printer->defaults.ports, printer->port, defaults_question(printer->defaults, settings));
+            if (openings[index].failure)
+                std::rethrow_exception(openings[index].failure);
+            askings.emplace_back(std::move(openings[index].port), defaults_question(printer->defaults, settings));
             asked.push_back(printer);
         } catch (const FatalError& error) {
             printer->last_said = failure_words(error);

@@ -35,9 +35,10 @@ public:
 
     std::string_view hint() const override { return kDefaultsHint; }
     // A key with a printer default sends its job to every printer: those
-    // on the network at once (kMostAskedAtOnce at a time), each job sent
-    // in turn and then all their answers awaited together; printer devices
-    // and serial ports one after the other. A printer that cannot take it
+    // on the network at once (kMostAskedAtOnce at a time), their
+    // connections made together, each job sent in turn and then all their
+    // answers awaited together; printer devices and serial ports one after
+    // the other. A printer that cannot take it
     // says why in its line and keeps none of the others from theirs.
     std::string press(Console& console, PortName port, std::string_view key) override;
 

@@ -16,7 +16,12 @@ std::vector<std::string> awaited_lines(const PjlQuestion& question)
 }  // namespace
 
 PjlAsking::PjlAsking(AnsweringPortOpener& ports, PortName port, const PjlQuestion& question)
-    : port_(ports.open_answering(port)),
+    : PjlAsking(ports.open_answering(port), question)
+{
+}
+
+PjlAsking::PjlAsking(std::unique_ptr<AnsweringPort> port, const PjlQuestion& question)
+    : port_(std::move(port)),
       awaited_(awaited_lines(question)),
       answers_(question.token),
       with_device_id_(question.with_device_id)

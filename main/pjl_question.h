@@ -36,6 +36,9 @@ public:
     // Opens the port and hands the job over; throws FatalError when the
     // port cannot be opened or the job not handed over.
     PjlAsking(AnsweringPortOpener& ports, PortName port, const PjlQuestion& question);
+    // Hands the job over on a port already open; throws FatalError when it
+    // cannot be handed over (the port is closed again).
+    PjlAsking(std::unique_ptr<AnsweringPort> port, const PjlQuestion& question);
     ~PjlAsking();
     // Its port's listening feeds it where it is.
     PjlAsking(const PjlAsking&) = delete;

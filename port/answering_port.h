@@ -61,9 +61,21 @@ struct AwaitedAnswers {
     std::exception_ptr failure{};
 };
 
+// One port among several opened at once: the port once it is open, or
+// the FatalError its opening threw.
+struct AwaitedOpening {
+    std::function<std::unique_ptr<AnsweringPort>()> open;
+    std::unique_ptr<AnsweringPort> port{};
+    std::exception_ptr failure{};
+};
+
 class AnswersTogether {
 public:
     virtual ~AnswersTogether() = default;
+    // Opens every port at once and returns once every opening has ended:
+    // printers that are switched off cost one connect limit between them,
+    // not one each.
+    virtual void open_all(std::span<AwaitedOpening> openings) = 0;
     // Listens on every port at once, each feed called by its own port's
     // listening alone, and returns once every one has ended: the whole
     // wait as long as the slowest printer's, not the sum.

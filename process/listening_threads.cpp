@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -13,42 +14,60 @@ namespace qv {
 
 namespace {
 
-void listen_on(AwaitedAnswers& awaited) noexcept
-{
-    try {
-        awaited.end = awaited.port->listen(awaited.feed);
-    } catch (...) {
-        // The caller says it as that printer's own failure.
-        awaited.failure = std::current_exception();
-    }
-}
-
-}  // namespace
-
-void ListeningThreads::listen_all(std::span<AwaitedAnswers> awaited)
+// Runs `run` for every index below `count`, on at most `most_at_once`
+// threads at a time, and returns once every one has returned. `run` never
+// throws: each keeps its own failure in its own place.
+void run_each_at_once(std::size_t most_at_once, std::size_t count, const std::function<void(std::size_t)>& run)
 {
     std::atomic<std::size_t> next{0};
-    const auto listen_on_the_rest = [&awaited, &next] {
-        for (std::size_t index = next++; index < awaited.size(); index = next++)
-            listen_on(awaited[index]);
+    const auto run_the_rest = [&run, &next, count] {
+        for (std::size_t index = next++; index < count; index = next++)
+            run(index);
     };
     std::vector<std::thread> threads;
     try {
-        const std::size_t wanted = std::min(most_at_once_, awaited.size());
+        const std::size_t wanted = std::min(most_at_once, count);
         threads.reserve(wanted);
         // The threads take none of the signals sent from outside: they
         // stay with this one, which waits for the threads.
         const OutsideSignalsBlocked blocked;
         while (threads.size() < wanted)
-            threads.emplace_back(listen_on_the_rest);
+            threads.emplace_back(run_the_rest);
     } catch (const std::system_error&) {
         // Fewer threads than wanted share every port between them.
     } catch (const std::bad_alloc&) {
     }
     if (threads.empty())
-        listen_on_the_rest();
+        run_the_rest();
     for (std::thread& thread : threads)
         thread.join();
+}
+
+}  // namespace
+
+void ListeningThreads::open_all(std::span<AwaitedOpening> openings)
+{
+    run_each_at_once(most_at_once_, openings.size(), [openings](std::size_t index) noexcept {
+        AwaitedOpening& opening = openings[index];
+        try {
+            opening.port = opening.open();
+        } catch (...) {
+            // The caller says it as that printer's own failure.
+            opening.failure = std::current_exception();
+        }
+    });
+}
+
+void ListeningThreads::listen_all(std::span<AwaitedAnswers> awaited)
+{
+    run_each_at_once(most_at_once_, awaited.size(), [awaited](std::size_t index) noexcept {
+        AwaitedAnswers& answers = awaited[index];
+        try {
+            answers.end = answers.port->listen(answers.feed);
+        } catch (...) {
+            answers.failure = std::current_exception();
+        }
+    });
 }
 
 }  // namespace qv

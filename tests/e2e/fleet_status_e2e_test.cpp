@@ -2,17 +2,20 @@
 // printers on loopback (answering, silent, hostile, resetting), a printer
 // device on a pseudo-terminal and the queues of a private CUPS scheduler in
 // one run, as text and as JSON read back by jq; and --defaults DEST... in
-// tmux, every network printer's answers awaited at the same time.
+// tmux, every network printer's connection made and its answers awaited
+// at the same time.
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cups_scheduler.h"
@@ -307,6 +310,88 @@ TEST_F(SilentFleetDefaults, SigtermWhileTheAnswersAreAwaitedEndsTheProgramAtOnce
     EXPECT_EQ(pane->modes_after(), pane->modes_before());
     for (const auto& printer : printers_)
         EXPECT_EQ(printer->connections(1, 5s).size(), 1u);
+}
+
+// Printers that are switched off (their connects wait, as for a host that
+// is down) among one that answers: every connection is attempted at the
+// same moment, so the key costs one connect limit between them, not one
+// each, and the printer among them still saves the value.
+class SwitchedOffFleetDefaults : public ::testing::Test {
+protected:
+    std::unique_ptr<test::TmuxSession> press_f(const std::string& limit)
+    {
+        test::PaneRun run;
+        run.program = QUORVANTELLE_BINARY;
+        run.arguments = {"--defaults", off_[0].uri(), off_[1].uri(), answers_.uri(), off_[2].uri()};
+        run.environment = {{"QUORVANTELLE_NET_TIMEOUT", limit}};
+        auto pane = std::make_unique<test::TmuxSession>(run);
+        if (!prompt_says(*pane, "Keys set the printer's defaults"))
+            return nullptr;
+        pane->send_text("F");
+        return pane;
+    }
+    static bool prompt_says(const test::TmuxSession& pane, const std::string& message)
+    {
+        return pane
+            .wait_for_screen([&](const std::vector<std::string>& lines) {
+                return lines.size() > 22 && lines[22].find(message) != std::string::npos;
+            })
+            .first;
+    }
+    // Waits, at most `limit`, for a moment at which every switched-off
+    // printer has a connect waiting.
+    bool all_waited_for_at_once(std::chrono::milliseconds limit)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < give_up) {
+            if (std::all_of(off_.begin(), off_.end(), [](const auto& port) { return port.has_a_waiting_connect(); }))
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::array<test::FullBacklogPort, 3> off_;
+    test::PjlNetworkPrinter answers_{PjlBehaviour::Answers};
+};
+
+TEST_F(SwitchedOffFleetDefaults, EveryConnectionIsAttemptedAtOnceAndEachSaysWhatBecameOfIt)
+{
+    const auto pane = press_f("3");
+    ASSERT_TRUE(pane);
+    // Made in turn, the connects could never all be waiting together.
+    EXPECT_TRUE(all_waited_for_at_once(3s));
+    EXPECT_TRUE(prompt_says(*pane, "Saved on 1 of 4 printers"));
+    EXPECT_EQ(answers_.defaults().at("ORIENTATION"), "LANDSCAPE");
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
+    const auto [left, lines] = pane->wait_for_screen([&](const std::vector<std::string>& shown) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const std::string& line) { return line.starts_with(off_[2].uri()); });
+    });
+    ASSERT_TRUE(left);
+    std::vector<std::string> said;
+    for (const std::string& line : lines)
+        if (line.starts_with("socket://"))
+            said.push_back(test::trimmed(line));
+    const std::string timeout = kTimeout.substr(0, kTimeout.size() - 1);
+    EXPECT_EQ(said, (std::vector<std::string>{off_[0].uri() + ": " + timeout, off_[1].uri() + ": " + timeout,
+                                              answers_.uri() + ": Printer default saved",
+                                              off_[2].uri() + ": " + timeout}));
+}
+
+TEST_F(SwitchedOffFleetDefaults, SigtermWhileConnectingEndsTheProgramAtOnce)
+{
+    // A limit far longer than the test waits.
+    const auto pane = press_f("60");
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(all_waited_for_at_once(10s));
+    const auto pid = pane->program_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    EXPECT_EQ(pane->wait_for_exit(), 128 + SIGTERM);
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
 }
 
 }  // namespace

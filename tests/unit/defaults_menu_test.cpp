@@ -41,6 +41,7 @@ public:
     {
         if (on_open)
             on_open();
+        note("open");
         opened.push_back(port);
         if (open_fails)
             port_failed(*open_fails);
@@ -56,8 +57,8 @@ public:
     std::function<void()> on_open;  // looks at the screen as the job goes out
     std::vector<PortName> opened;
     std::vector<std::string> jobs;
-    // "NAME send", "NAME listen" and "NAME close" as the port is used,
-    // where a log is given.
+    // "NAME open", "NAME send", "NAME listen" and "NAME close" as the port
+    // is used, where a log is given.
     std::string name;
     std::vector<std::string>* log = nullptr;
     void note(std::string_view what)
@@ -308,23 +309,26 @@ TEST(FleetDefaults, EveryPrinterGetsTheJobAndThePromptCountsThoseThatSavedIt)
               "socket://untouched: Printer default saved\n");
 }
 
-// Network printers: every job goes out first, in turn, and only then are
-// their answers awaited, together; a printer device is asked whole, alone.
-// A printer whose job or answers fail says so in its own line.
-TEST(FleetDefaults, NetworkPrintersAreAllSentTheirJobsBeforeAnyAnswerIsAwaited)
+// Network printers: every connection is made first, then every job goes
+// out, in turn, and only then are their answers awaited, together; a
+// printer device is asked whole, alone. A printer whose opening, job or
+// answers fail says so in its own line.
+TEST(FleetDefaults, NetworkPrintersAreAllOpenedThenSentTheirJobsBeforeAnyAnswerIsAwaited)
 {
     std::vector<std::string> log;
     ModelPrinterPorts first(PjlBehaviour::Answers);
     ModelPrinterPorts device(PjlBehaviour::Answers);
     ModelPrinterPorts keeps(PjlBehaviour::KeepsOwnValue);
+    ModelPrinterPorts unreachable(PjlBehaviour::Answers);
     ModelPrinterPorts refuses(PjlBehaviour::Answers);
     ModelPrinterPorts breaks(PjlBehaviour::Answers);
     for (auto [ports, name] : {std::pair{&first, "first"}, {&device, "device"}, {&keeps, "keeps"},
-                               {&refuses, "refuses"}, {&breaks, "breaks"}}) {
+                               {&unreachable, "unreachable"}, {&refuses, "refuses"}, {&breaks, "breaks"}}) {
         ports->name = name;
         ports->log = &log;
         ports->alongside = ports != &device;
     }
+    unreachable.open_fails = ErrorCode::DeviceTimeout;
     refuses.send_fails = ErrorCode::DeviceTimeout;
     breaks.listen_fails = ErrorCode::DeviceTimeout;
     const auto token = [] { return kToken; };
@@ -332,26 +336,31 @@ TEST(FleetDefaults, NetworkPrintersAreAllSentTheirJobsBeforeAnyAnswerIsAwaited)
     FleetDefaultsKeys keys({{"socket://first", PortName::Lpt1, {first, token}},
                             {"/dev/usb/lp0", PortName::Lpt1, {device, token}},
                             {"socket://keeps", PortName::Lpt1, {keeps, token}},
+                            {"socket://unreachable", PortName::Lpt1, {unreachable, token}},
                             {"socket://refuses", PortName::Lpt1, {refuses, token}},
                             {"socket://breaks", PortName::Lpt1, {breaks, token}}},
                            together);
     NullDisplay display;
     test::ScriptedKeys typed;
     Console console{display, typed};
-    EXPECT_EQ(keys.press(console, PortName::Lpt1, "F"), "Saved on 2 of 5 printers");
+    EXPECT_EQ(keys.press(console, PortName::Lpt1, "F"), "Saved on 2 of 6 printers");
 
-    const std::vector<std::string> network(log.begin() + 3, log.begin() + 9);
-    EXPECT_EQ(std::vector(log.begin(), log.begin() + 3),
-              (std::vector<std::string>{"device send", "device listen", "device close"}));
-    EXPECT_EQ(network, (std::vector<std::string>{"first send", "keeps send", "refuses send", "refuses close",
-                                                 "breaks send", "first listen"}));
+    ASSERT_GE(log.size(), 15u);
+    EXPECT_EQ(std::vector(log.begin(), log.begin() + 4),
+              (std::vector<std::string>{"device open", "device send", "device listen", "device close"}));
+    EXPECT_EQ(std::vector(log.begin() + 4, log.begin() + 15),
+              (std::vector<std::string>{"first open", "keeps open", "unreachable open", "refuses open", "breaks open",
+                                        "first send", "keeps send", "refuses send", "refuses close", "breaks send",
+                                        "first listen"}));
     for (const char* name : {"first", "keeps", "refuses", "breaks"})
         EXPECT_EQ(std::count(log.begin(), log.end(), std::string(name) + " close"), 1) << name;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "unreachable send"), 0);
     EXPECT_EQ(first.printer.defaults().at("ORIENTATION"), "LANDSCAPE");
     EXPECT_EQ(keys.leaving_lines(),
               "socket://first: Printer default saved\n"
               "/dev/usb/lp0: Printer default saved\n"
               "socket://keeps: Printer kept PORTRAIT\n"
+              "socket://unreachable: Device timeout in module QUORVANT at address 1000:02B6\n"
               "socket://refuses: Device timeout in module QUORVANT at address 1000:02B6\n"
               "socket://breaks: Device timeout in module QUORVANT at address 1000:02B6\n");
 }

@@ -1,6 +1,7 @@
-// Several ports' answers awaited at once: every port is listened on while
-// the others are, never more at a time than the bound, and a port whose
-// listening fails gives its failure back in its own place.
+// Several ports opened and their answers awaited at once: every port is
+// opened and listened on while the others are, never more at a time than
+// the bound, and a port whose opening or listening fails gives its failure
+// back in its own place.
 
 #include "process/listening_threads.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -142,6 +144,33 @@ TEST(ListeningThreads, AFailedListeningIsThatPortsOwnAndTheOthersAreStillHeard)
     ASSERT_TRUE(listened.awaited[1].failure);
     try {
         std::rethrow_exception(listened.awaited[1].failure);
+    } catch (const FatalError& error) {
+        EXPECT_EQ(error.code(), ErrorCode::DeviceTimeout);
+    }
+}
+
+TEST(ListeningThreads, EveryPortIsOpenedWhileTheOthersAreAndAFailedOpeningIsThatPortsOwn)
+{
+    Meeting meeting(3);
+    Meeting unused(1);
+    std::vector<AwaitedOpening> openings;
+    for (int index = 0; index < 3; ++index)
+        openings.push_back({[&meeting, &unused, index]() -> std::unique_ptr<AnsweringPort> {
+            meeting.attend();
+            if (index == 1)
+                port_failed(ErrorCode::DeviceTimeout);
+            return std::make_unique<MeetingPort>(unused, ListenEnd::Complete);
+        }});
+    ListeningThreads(16).open_all(openings);
+    EXPECT_EQ(meeting.missed(), 0);
+    EXPECT_EQ(meeting.most_at_once(), 3u);
+    EXPECT_TRUE(openings[0].port);
+    EXPECT_FALSE(openings[0].failure);
+    EXPECT_TRUE(openings[2].port);
+    EXPECT_FALSE(openings[1].port);
+    ASSERT_TRUE(openings[1].failure);
+    try {
+        std::rethrow_exception(openings[1].failure);
     } catch (const FatalError& error) {
         EXPECT_EQ(error.code(), ErrorCode::DeviceTimeout);
     }
