@@ -178,6 +178,52 @@ TEST_F(FleetQueues, EveryQueueAndClassInTheSchedulersOrderFromOneRequest)
     EXPECT_EQ(printer_.accepted(), 0u);  // asking a queue sends its printer nothing
 }
 
+// The prompt row shows `message` within `limit`.
+bool prompt_says(const test::TmuxSession& pane, const std::string& message,
+                 std::chrono::milliseconds limit = test::kPaneWait)
+{
+    return pane
+        .wait_for_screen(
+            [&](const std::vector<std::string>& lines) {
+                return lines.size() > 22 && lines[22].find(message) != std::string::npos;
+            },
+            limit)
+        .first;
+}
+
+// The menu of --defaults for the destinations, with `limit` seconds as
+// the network limit, and F pressed once it is there; null where the menu
+// never came.
+std::unique_ptr<test::TmuxSession> defaults_menu_pressing_f(const std::vector<std::string>& destinations,
+                                                            const std::string& limit)
+{
+    test::PaneRun run;
+    run.program = QUORVANTELLE_BINARY;
+    run.arguments = {"--defaults"};
+    run.arguments.insert(run.arguments.end(), destinations.begin(), destinations.end());
+    run.environment = {{"QUORVANTELLE_NET_TIMEOUT", limit}};
+    auto pane = std::make_unique<test::TmuxSession>(run);
+    if (!prompt_says(*pane, "Keys set the printer's defaults"))
+        return nullptr;
+    pane->send_text("F");
+    return pane;
+}
+
+// After the program has ended: the lines it left for each printer, once
+// the one for the printer named `last` is there.
+std::vector<std::string> lines_on_leaving(const test::TmuxSession& pane, const std::string& last)
+{
+    const auto [left, lines] = pane.wait_for_screen([&](const std::vector<std::string>& shown) {
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string& line) { return line.starts_with(last); });
+    });
+    std::vector<std::string> said;
+    if (left)
+        for (const std::string& line : lines)
+            if (line.starts_with("socket://"))
+                said.push_back(test::trimmed(line));
+    return said;
+}
+
 // --defaults for three printers in tmux: one saves the value, one keeps
 // its own, one never answers.
 TEST(FleetDefaults, PromptCountsThePrintersThatSavedAndTheLinesOnLeavingSayWhatEachKept)
@@ -185,40 +231,18 @@ TEST(FleetDefaults, PromptCountsThePrintersThatSavedAndTheLinesOnLeavingSayWhatE
     test::PjlNetworkPrinter saves(PjlBehaviour::Answers);
     test::PjlNetworkPrinter keeps(PjlBehaviour::KeepsOwnValue);
     test::PjlNetworkPrinter silent(PjlBehaviour::Silent);
-    test::PaneRun run;
-    run.program = QUORVANTELLE_BINARY;
-    run.arguments = {"--defaults", saves.uri(), keeps.uri(), silent.uri()};
-    run.environment = {{"QUORVANTELLE_NET_TIMEOUT", "1"}};
-    test::TmuxSession pane(run);
-    const auto prompt_says = [&](const std::string& message) {
-        return pane
-            .wait_for_screen([&](const std::vector<std::string>& lines) {
-                return lines.size() > 22 && lines[22].find(message) != std::string::npos;
-            })
-            .first;
-    };
-    ASSERT_TRUE(prompt_says("Keys set the printer's defaults"));
-    pane.send_text("F");
-    EXPECT_TRUE(prompt_says("Saved on 1 of 3 printers"));
+    const auto pane = defaults_menu_pressing_f({saves.uri(), keeps.uri(), silent.uri()}, "1");
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(prompt_says(*pane, "Saved on 1 of 3 printers"));
     EXPECT_EQ(saves.defaults().at("ORIENTATION"), "LANDSCAPE");
     EXPECT_EQ(keeps.defaults().at("ORIENTATION"), "PORTRAIT");
-    pane.send_keys({"Escape"});
-    EXPECT_EQ(pane.wait_for_exit(), 0);
-    EXPECT_EQ(pane.modes_after(), pane.modes_before());
-    const auto [left, lines] = pane.wait_for_screen([&](const std::vector<std::string>& shown) {
-        for (const std::string& line : shown)
-            if (line.starts_with(silent.uri()))
-                return true;
-        return false;
-    });
-    ASSERT_TRUE(left);
-    std::vector<std::string> said;
-    for (const std::string& line : lines)
-        if (line.starts_with("socket://"))
-            said.push_back(test::trimmed(line));
-    EXPECT_EQ(said, (std::vector<std::string>{saves.uri() + ": Printer default saved",
-                                              keeps.uri() + ": Printer kept PORTRAIT",
-                                              silent.uri() + ": Printer default sent"}));
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
+    EXPECT_EQ(lines_on_leaving(*pane, silent.uri()),
+              (std::vector<std::string>{saves.uri() + ": Printer default saved",
+                                        keeps.uri() + ": Printer kept PORTRAIT",
+                                        silent.uri() + ": Printer default sent"}));
 }
 
 // Three network printers that never answer: each key's job goes to all of
@@ -226,32 +250,12 @@ TEST(FleetDefaults, PromptCountsThePrintersThatSavedAndTheLinesOnLeavingSayWhatE
 // the same moment, so the key takes one network limit, not three.
 class SilentFleetDefaults : public ::testing::Test {
 protected:
-    // Starts the menu for the three printers, with `limit` seconds as the
-    // network limit, and presses F once the menu is there.
     std::unique_ptr<test::TmuxSession> press_f(const std::string& limit)
     {
-        test::PaneRun run;
-        run.program = QUORVANTELLE_BINARY;
-        run.arguments = {"--defaults"};
+        std::vector<std::string> destinations;
         for (const auto& printer : printers_)
-            run.arguments.push_back(printer->uri());
-        run.environment = {{"QUORVANTELLE_NET_TIMEOUT", limit}};
-        auto pane = std::make_unique<test::TmuxSession>(run);
-        if (!prompt_says(*pane, "Keys set the printer's defaults"))
-            return nullptr;
-        pane->send_text("F");
-        return pane;
-    }
-    static bool prompt_says(const test::TmuxSession& pane, const std::string& message,
-                            std::chrono::milliseconds limit = test::kPaneWait)
-    {
-        return pane
-            .wait_for_screen(
-                [&](const std::vector<std::string>& lines) {
-                    return lines.size() > 22 && lines[22].find(message) != std::string::npos;
-                },
-                limit)
-            .first;
+            destinations.push_back(printer->uri());
+        return defaults_menu_pressing_f(destinations, limit);
     }
 
     std::vector<std::unique_ptr<test::PjlNetworkPrinter>> printers_ = [] {
@@ -280,19 +284,10 @@ TEST_F(SilentFleetDefaults, EveryPrinterHasTheJobsConnectionOpenAtTheSameTime)
     pane->send_keys({"Escape"});
     EXPECT_EQ(pane->wait_for_exit(), 0);
     EXPECT_EQ(pane->modes_after(), pane->modes_before());
-    const auto [left, lines] = pane->wait_for_screen([&](const std::vector<std::string>& shown) {
-        return std::any_of(shown.begin(), shown.end(),
-                           [&](const std::string& line) { return line.starts_with(printers_[2]->uri()); });
-    });
-    ASSERT_TRUE(left);
-    std::vector<std::string> said;
-    for (const std::string& line : lines)
-        if (line.starts_with("socket://"))
-            said.push_back(test::trimmed(line));
     std::vector<std::string> expected;
     for (const auto& printer : printers_)
         expected.push_back(printer->uri() + ": Printer default sent");
-    EXPECT_EQ(said, expected);
+    EXPECT_EQ(lines_on_leaving(*pane, printers_[2]->uri()), expected);
 }
 
 TEST_F(SilentFleetDefaults, SigtermWhileTheAnswersAreAwaitedEndsTheProgramAtOnce)
@@ -320,23 +315,7 @@ class SwitchedOffFleetDefaults : public ::testing::Test {
 protected:
     std::unique_ptr<test::TmuxSession> press_f(const std::string& limit)
     {
-        test::PaneRun run;
-        run.program = QUORVANTELLE_BINARY;
-        run.arguments = {"--defaults", off_[0].uri(), off_[1].uri(), answers_.uri(), off_[2].uri()};
-        run.environment = {{"QUORVANTELLE_NET_TIMEOUT", limit}};
-        auto pane = std::make_unique<test::TmuxSession>(run);
-        if (!prompt_says(*pane, "Keys set the printer's defaults"))
-            return nullptr;
-        pane->send_text("F");
-        return pane;
-    }
-    static bool prompt_says(const test::TmuxSession& pane, const std::string& message)
-    {
-        return pane
-            .wait_for_screen([&](const std::vector<std::string>& lines) {
-                return lines.size() > 22 && lines[22].find(message) != std::string::npos;
-            })
-            .first;
+        return defaults_menu_pressing_f({off_[0].uri(), off_[1].uri(), answers_.uri(), off_[2].uri()}, limit);
     }
     // Waits, at most `limit`, for a moment at which every switched-off
     // printer has a connect waiting.
@@ -366,19 +345,10 @@ TEST_F(SwitchedOffFleetDefaults, EveryConnectionIsAttemptedAtOnceAndEachSaysWhat
     pane->send_keys({"Escape"});
     EXPECT_EQ(pane->wait_for_exit(), 0);
     EXPECT_EQ(pane->modes_after(), pane->modes_before());
-    const auto [left, lines] = pane->wait_for_screen([&](const std::vector<std::string>& shown) {
-        return std::any_of(shown.begin(), shown.end(),
-                           [&](const std::string& line) { return line.starts_with(off_[2].uri()); });
-    });
-    ASSERT_TRUE(left);
-    std::vector<std::string> said;
-    for (const std::string& line : lines)
-        if (line.starts_with("socket://"))
-            said.push_back(test::trimmed(line));
     const std::string timeout = kTimeout.substr(0, kTimeout.size() - 1);
-    EXPECT_EQ(said, (std::vector<std::string>{off_[0].uri() + ": " + timeout, off_[1].uri() + ": " + timeout,
-                                              answers_.uri() + ": Printer default saved",
-                                              off_[2].uri() + ": " + timeout}));
+    EXPECT_EQ(lines_on_leaving(*pane, off_[2].uri()),
+              (std::vector<std::string>{off_[0].uri() + ": " + timeout, off_[1].uri() + ": " + timeout,
+                                        answers_.uri() + ": Printer default saved", off_[2].uri() + ": " + timeout}));
 }
 
 TEST_F(SwitchedOffFleetDefaults, SigtermWhileConnectingEndsTheProgramAtOnce)
