@@ -122,6 +122,9 @@ TEST(FleetStatus, JsonLinesReadBackByJqKeepTheEscapedBytes)
 
 class FleetQueues : public ::testing::Test {
 protected:
+    static constexpr int kShelves = 24;
+    static std::string shelf_queue(int shelf) { return (shelf < 10 ? "shelf0" : "shelf") + std::to_string(shelf); }
+
     void SetUp() override
     {
         try {
@@ -129,6 +132,9 @@ protected:
             const std::string device = "socket://127.0.0.1:" + std::to_string(printer_.port());
             for (const char* queue : {"mono", "office", "rejecting"})
                 scheduler_->add_raw_queue(queue, device);
+            // A floor's worth of plain queues beside them.
+            for (int shelf = 1; shelf <= kShelves; ++shelf)
+                scheduler_->add_raw_queue(shelf_queue(shelf), device);
             scheduler_->run_tool("cupsdisable", {"-r", "toner low", "office"});
             scheduler_->run_tool("cupsreject", {"rejecting"});
             scheduler_->run_tool("lpadmin", {"-p", "mono", "-c", "floor"});
@@ -149,7 +155,8 @@ TEST_F(FleetQueues, EveryQueueAndClassInTheSchedulersOrderFromOneRequest)
     const test::ProcessResult result = run_status({"cups:*", "cups:nosuchqueue"}, scheduler_->client_environment());
     EXPECT_EQ(result.exit_status, 68);
     const std::vector<std::string> blocks = blocks_of(result.standard_output);
-    ASSERT_EQ(blocks.size(), 5u) << result.standard_output;
+    const std::size_t queues = 4 + kShelves;  // three queues, a class and the shelves
+    ASSERT_EQ(blocks.size(), queues + 1) << result.standard_output;
 
     // The scheduler's own order, as lpstat lists its printers and classes.
     std::vector<std::string> listed;
@@ -157,7 +164,7 @@ TEST_F(FleetQueues, EveryQueueAndClassInTheSchedulersOrderFromOneRequest)
     for (std::string line; std::getline(lpstat, line);)
         if (line.starts_with("printer "))
             listed.push_back(line.substr(8, line.find(' ', 8) - 8));
-    ASSERT_EQ(listed.size(), 4u);
+    ASSERT_EQ(listed.size(), queues);
     for (std::size_t i = 0; i < listed.size(); ++i) {
         EXPECT_TRUE(blocks[i].starts_with("Destination: cups:" + listed[i] + "\nQueue: " + listed[i] + "\n"))
             << blocks[i];
@@ -167,11 +174,11 @@ TEST_F(FleetQueues, EveryQueueAndClassInTheSchedulersOrderFromOneRequest)
         if (listed[i] == "rejecting") {
             EXPECT_NE(blocks[i].find("\nAccepting jobs: no\n"), std::string::npos) << blocks[i];
         }
-        if (listed[i] == "mono" || listed[i] == "floor") {
+        if (listed[i] == "mono" || listed[i] == "floor" || listed[i].starts_with("shelf")) {
             EXPECT_NE(blocks[i].find("\nStatus: idle\n"), std::string::npos) << blocks[i];
         }
     }
-    EXPECT_EQ(blocks[4], "Destination: cups:nosuchqueue\n" + kUnavailable +
+    EXPECT_EQ(blocks[queues], "Destination: cups:nosuchqueue\n" + kUnavailable +
                              "LPT1: cups:nosuchqueue: the spooler has no such queue (The printer or class does not "
                              "exist.); lpstat -p -d lists the queues and the default; name one as "
                              "QUORVANTELLE_LPT1=cups:QUEUE; test with quorvantelle --status\n");
