@@ -38,8 +38,8 @@ public:
     // on the network at once (kMostAskedAtOnce at a time), their
     // connections made together, each job sent in turn and then all their
     // answers awaited together; printer devices and serial ports one after
-    // the other. A printer that cannot take it
-    // says why in its line and keeps none of the others from theirs.
+    // the other. A printer that cannot take it says why in its line and
+    // keeps none of the others from theirs.
     std::string press(Console& console, PortName port, std::string_view key) override;
 
     // One line a printer, in the order given: "DEST: " and what its last
