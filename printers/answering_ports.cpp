@@ -28,19 +28,9 @@ void write_job(ByteDevice& device, std::string_view job)
         device.write_byte(static_cast<std::uint8_t>(c));
 }
 
-// One job's port, its sending and its listening apart: the ending
-// signals are let through between the two.
-class JobPort {
-public:
-    virtual ~JobPort() = default;
-    // Returns once the whole job has gone out; throws FatalError.
-    virtual void send(std::string_view job) = 0;
-    virtual ListenEnd listen(const AnswerFeed& feed) = 0;
-    virtual std::optional<std::string> device_id() { return std::nullopt; }
-    virtual void close() noexcept = 0;
-};
-
-class SocketAnswers final : public JobPort {
+// The ports themselves, unheld: HeldAnswers holds the ending signals over
+// their sending alone, and lets them through before the listening.
+class SocketAnswers final : public AnsweringPort {
 public:
     explicit SocketAnswers(const PortTarget& target) : device_(target.path, target.tcp_port) {}
     // Out whole once our side has ended after it: a printer may wait for
@@ -57,7 +47,7 @@ private:
     SocketDevice device_;
 };
 
-class PrinterAnswers final : public JobPort {
+class PrinterAnswers final : public AnsweringPort {
 public:
     explicit PrinterAnswers(const std::string& path) : device_(PrinterDevice::open_answering(path)) {}
     void send(std::string_view job) override { write_job(*device_, job); }
@@ -69,7 +59,7 @@ private:
     std::unique_ptr<PrinterDevice> device_;
 };
 
-class SerialAnswers final : public JobPort {
+class SerialAnswers final : public AnsweringPort {
 public:
     explicit SerialAnswers(const std::string& path)
         : port_(SerialPort::open([&] { return std::make_unique<SerialDevice>(path); },
@@ -93,7 +83,7 @@ private:
 // spooler passes a raw job on and gives the printer's answers to no one,
 // and an IPP job has no answer channel.
 template <typename Device>
-class WholeDocumentJob final : public JobPort {
+class WholeDocumentJob final : public AnsweringPort {
 public:
     template <typename Target>
     explicit WholeDocumentJob(const Target& target) : device_(target) {}
@@ -114,7 +104,7 @@ private:
 // be ended at once (a held serial device is given back by the way out).
 class HeldAnswers final : public AnsweringPort {
 public:
-    explicit HeldAnswers(const std::function<std::unique_ptr<JobPort>()>& open) : port_(open) {}
+    explicit HeldAnswers(const std::function<std::unique_ptr<AnsweringPort>()>& open) : port_(open) {}
     ~HeldAnswers() override { close(); }
 
     void send(std::string_view job) override
@@ -127,10 +117,10 @@ public:
     void close() noexcept override { port_.close(); }
 
 private:
-    HeldOpen<JobPort> port_;
+    HeldOpen<AnsweringPort> port_;
 };
 
-std::unique_ptr<JobPort> open_target(const PortTarget& target)
+std::unique_ptr<AnsweringPort> open_target(const PortTarget& target)
 {
     switch (target.kind) {
     case PortTarget::Kind::Socket: return std::make_unique<SocketAnswers>(target);
