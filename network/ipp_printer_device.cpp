@@ -18,8 +18,6 @@ namespace {
 constexpr std::array<const char*, 3> kAskedBeforeTheJob{
     "document-format-supported", "printer-is-accepting-jobs", "printer-state"};
 
-bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
-
 }  // namespace
 
 IppPrinterDevice::IppPrinterDevice(const PortTarget& printer, NetworkLimits limits, WaitClock& clock)
@@ -32,20 +30,11 @@ IppPrinterDevice::IppPrinterDevice(const PortTarget& printer, NetworkLimits limi
 
 std::string IppPrinterDevice::ready_format(const QueueAddress& printer) const
 {
-    const CupsLibrary& cups = cups_library();
-    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer.uri.c_str());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
-    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                       static_cast<int>(kAskedBeforeTheJob.size()), nullptr, kAskedBeforeTheJob.data());
-    ipp_t* answer = connection().request(request, printer.resource);
-    if (!answer || connection().timed_out() || failed(cups.cupsLastError())) {
-        cups.ippDelete(answer);
-        port_failed(connection().last_failure());
-    }
+    ipp_t* answer = connection().successful_request(
+        attributes_request(IPP_OP_GET_PRINTER_ATTRIBUTES, printer.uri, kAskedBeforeTheJob), printer.resource);
     const QueueStatus status = printer_status_from(answer);
     const std::vector<std::string> formats = attribute_texts(answer, "document-format-supported", kMaxFormatsRead);
-    cups.ippDelete(answer);
+    cups_library().ippDelete(answer);
 
     // A job sent now would wait in the printer for as long as it is stopped.
     if (status.state == ipp_number(IppPrinterState::Stopped) || status.accepting_jobs == false)

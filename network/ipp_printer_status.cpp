@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "base/fatal_error.h"
 #include "network/cups_library.h"
 #include "network/ipp_printer_address.h"
 #include "network/printer_attributes.h"
@@ -37,17 +36,8 @@ QueueStatus ipp_printer_status(const PortTarget& printer, NetworkLimits limits)
     const CupsLibrary& cups = cups_library();
     const SignalsHeld pipe_signal(Held::Pipe);
     const SpoolerConnection connection(ipp_printer_server(printer), limits, host_clock());
-    const std::string uri = ipp_printer_uri(printer);
-    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
-    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                       static_cast<int>(kRequested.size()), nullptr, kRequested.data());
-    ipp_t* answer = connection.request(request, printer.resource);
-    if (!answer || connection.timed_out() || cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        cups.ippDelete(answer);
-        port_failed(connection.last_failure());
-    }
+    ipp_t* answer = connection.successful_request(
+        attributes_request(IPP_OP_GET_PRINTER_ATTRIBUTES, ipp_printer_uri(printer), kRequested), printer.resource);
     QueueStatus status = printer_status_from(answer);
     // A spooler answering for its queue as a printer names it; the report
     // is of a printer all the same.

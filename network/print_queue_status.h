@@ -10,9 +10,6 @@
 
 namespace qv {
 
-// Reasons kept of printer-state-reasons; a queue seldom has more than two.
-inline constexpr std::size_t kMaxStateReasons = 16;
-
 // The queue ("NAME", "NAME/INSTANCE", empty for the user's default) as the
 // spooler sees it; throws FatalError as a job on it would. Asks for no
 // device URI (it may hold a password) and sends no password.

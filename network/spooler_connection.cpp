@@ -287,6 +287,17 @@ ipp_t* SpoolerConnection::request(ipp_t* request, const std::string& resource, i
     return answer;
 }
 
+ipp_t* SpoolerConnection::successful_request(ipp_t* request, const std::string& resource) const
+{
+    const CupsLibrary& cups = cups_library();
+    ipp_t* answer = this->request(request, resource);
+    if (!answer || timed_out() || cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cups.ippDelete(answer);
+        port_failed(last_failure());
+    }
+    return answer;
+}
+
 SpoolerStatus SpoolerConnection::expect_answer(const std::string& name) const
 {
     const CupsLibrary& cups = cups_library();

@@ -65,6 +65,9 @@ public:
     // for inside it (a 100 Continue, each part of the answer). With a file,
     // its bytes go after the request.
     ipp_t* request(ipp_t* request, const std::string& resource, int file = -1) const;
+    // A request whose answer must be a success: throws FatalError with the
+    // last failure where none came in time or the server refused it.
+    ipp_t* successful_request(ipp_t* request, const std::string& resource) const;
     // The spooler did not answer within the transfer limit.
     bool timed_out() const { return answer_.timed_out; }
     // The failure for the answer libcups has just given up on or refused.
