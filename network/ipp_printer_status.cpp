@@ -24,7 +24,6 @@ constexpr std::array kRequested{
     kMarkerAttributes[0],
     kMarkerAttributes[1],
     kMarkerAttributes[2],
-    "marker-colors",
     "printer-impressions-completed",
     "printer-media-sheets-completed",
 };
