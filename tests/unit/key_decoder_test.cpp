@@ -265,6 +265,23 @@ struct Event {
     std::optional<std::string_view> bytes;  // fed then; none: read the keys then
 };
 
+// Plays the events on the decoder: the keys of each read in brackets,
+// "[] [27]".
+std::string reads_of(KeyDecoder& decoder, const std::vector<Event>& events)
+{
+    std::string reads;
+    for (const Event& event : events) {
+        if (event.bytes) {
+            decoder.feed(*event.bytes, milliseconds(event.at));
+            continue;
+        }
+        if (!reads.empty())
+            reads += ' ';
+        reads += "[" + describe(keys_at(decoder, event.at)) + "]";
+    }
+    return reads;
+}
+
 struct Timed {
     const char* name;
     int escape_delay;
@@ -308,17 +325,7 @@ TEST(KeyDecoder, ResolvesHeldPrefixesByTime)
         KeyDecoderConfig config = config_for("xterm-256color");
         config.escape_delay = milliseconds(row.escape_delay);
         KeyDecoder decoder(config);
-        std::string reads;
-        for (const Event& event : row.events) {
-            if (event.bytes) {
-                decoder.feed(*event.bytes, milliseconds(event.at));
-                continue;
-            }
-            if (!reads.empty())
-                reads += ' ';
-            reads += "[" + describe(keys_at(decoder, event.at)) + "]";
-        }
-        EXPECT_EQ(reads, row.expected);
+        EXPECT_EQ(reads_of(decoder, row.events), row.expected);
     }
 }
 
@@ -390,17 +397,7 @@ TEST(KeyDecoder, TakesTheCursorShapeAnswerOutOfTheKeysWhole)
         KeyDecoder decoder(config_for("xterm-256color"));
         if (row.awaited)
             decoder.await_cursor_shape(milliseconds(1000));
-        std::string reads;
-        for (const Event& event : row.events) {
-            if (event.bytes) {
-                decoder.feed(*event.bytes, milliseconds(event.at));
-                continue;
-            }
-            if (!reads.empty())
-                reads += ' ';
-            reads += "[" + describe(keys_at(decoder, event.at)) + "]";
-        }
-        EXPECT_EQ(reads, row.expected);
+        EXPECT_EQ(reads_of(decoder, row.events), row.expected);
         EXPECT_EQ(decoder.take_cursor_shape(), row.shape);
         EXPECT_EQ(decoder.take_cursor_shape(), std::nullopt);
         EXPECT_FALSE(decoder.deadline() && *decoder.deadline() > milliseconds(1000)) << "held past its time";
