@@ -134,15 +134,22 @@ TEST_P(AnswerEnd, DefaultsKeyEndsAtOnceWithWhatWasHeard)
     expect_quick_and_idle(result, printer.took);
 }
 
+// --status of the network printer on LPT1:.
+test::ProcessRun status_of(const test::TcpListener& printer)
+{
+    test::ProcessRun run;
+    run.arguments = {"--status"};
+    run.environment = {{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "5"}};
+    run.time_limit = 20s;
+    return run;
+}
+
 // A connection that breaks off while the job goes out or while its answers
 // are awaited: the printer was there and failed.
 TEST(AnswerEndReset, PrinterThatResetsTheConnectionIsDeviceIoErrorAtOnce)
 {
     test::TcpListener printer(test::TcpListener::Behaviour::Resets);
-    test::ProcessRun run;
-    run.arguments = {"--status"};
-    run.environment = {{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "5"}};
-    run.time_limit = 20s;
+    const test::ProcessRun run = status_of(printer);
     const auto start = std::chrono::steady_clock::now();
     const test::ProcessResult result = test::run_quorvantelle(run);
     test::expect_status_failure(result, 57, "Device I/O error");
@@ -157,10 +164,7 @@ TEST(AnswerEndReset, PrinterThatResetsTheConnectionIsDeviceIoErrorAtOnce)
 TEST(AnswerEndReset, AgentAskedBesideAFailingPrinterNeverAbortsTheEnd)
 {
     test::TcpListener printer(test::TcpListener::Behaviour::Resets);
-    test::ProcessRun run;
-    run.arguments = {"--status"};
-    run.environment = {{"QUORVANTELLE_LPT1", printer.uri()}, {"QUORVANTELLE_NET_TIMEOUT", "5"}};
-    run.time_limit = 20s;
+    const test::ProcessRun run = status_of(printer);
     std::vector<std::future<std::vector<int>>> batches;
     for (int batch = 0; batch < 8; ++batch)
         batches.push_back(std::async(std::launch::async, [&] {
