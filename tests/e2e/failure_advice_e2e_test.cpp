@@ -113,33 +113,26 @@ test::ProcessResult run_program(const AdviceSetup& setup, const std::vector<std:
 const std::string kPointAtTheDevice = "set QUORVANTELLE_LPT1 to the printer's device (ls /dev/usb/lp* /dev/lp*)";
 const std::string kCheckTheAddress = "check that the printer is on, and its name and port in QUORVANTELLE_LPT1";
 
+// The advice for a cause that names the target as it was given.
+std::function<std::string(const AdviceSetup&)> about_target(const std::string& cause)
+{
+    return [cause](const AdviceSetup& s) { return "LPT1: " + s.target + ": " + cause + kTestIt; };
+}
+
 const std::vector<AdviceCase> kCases{
     {"MissingDevice", 68, "Device unavailable",
-     [](const AdviceSetup& s) {
-         return "LPT1: " + s.target + ": no such device (No such file or directory); " + kPointAtTheDevice + kTestIt;
-     }},
+     about_target("no such device (No such file or directory); " + kPointAtTheDevice)},
     {"NotAllowed", 68, "Device unavailable",
-     [](const AdviceSetup& s) {
-         return "LPT1: " + s.target +
-                ": not allowed (Permission denied); join the device's group (sudo adduser $USER lp), then log in "
-                "again, or set QUORVANTELLE_LPT1 to another device" +
-                kTestIt;
-     }},
+     about_target("not allowed (Permission denied); join the device's group (sudo adduser $USER lp), then log in "
+                  "again, or set QUORVANTELLE_LPT1 to another device")},
     {"RegularFile", 68, "Device unavailable",
-     [](const AdviceSetup& s) {
-         return "LPT1: " + s.target + ": not a device (a file, a directory or a pipe); " + kPointAtTheDevice + kTestIt;
-     }},
+     about_target("not a device (a file, a directory or a pipe); " + kPointAtTheDevice)},
     {"InUse", 68, "Device unavailable",
-     [](const AdviceSetup& s) {
-         return "LPT1: " + s.target +
-                ": in use by another program (Resource temporarily unavailable); try again once the other program "
-                "has let it go" +
-                kTestIt;
-     }},
+     about_target("in use by another program (Resource temporarily unavailable); try again once the other program "
+                  "has let it go")},
     {"RefusedConnection", 68, "Device unavailable",
-     [](const AdviceSetup& s) { return "LPT1: " + s.target + ": connection refused (Connection refused); " + kCheckTheAddress + kTestIt; }},
-    {"UnknownHost", 68, "Device unavailable",
-     [](const AdviceSetup& s) { return "LPT1: " + s.target + ": no such host (Name or service not known); " + kCheckTheAddress + kTestIt; }},
+     about_target("connection refused (Connection refused); " + kCheckTheAddress)},
+    {"UnknownHost", 68, "Device unavailable", about_target("no such host (Name or service not known); " + kCheckTheAddress)},
     {"NoSpooler", 68, "Device unavailable",
      [](const AdviceSetup& s) {
          return "LPT1: cups:laser: no print spooler answers (" + s.environment.front().second +
