@@ -1,11 +1,14 @@
 // --help, the manual page and the README say the same: every option, every
 // variable and every exit status that --help lists (the program's own
 // table) is in the other two, and the manual page lists none that --help
-// does not, so that the three cannot drift apart.
+// does not; every form of destination is in each text's list of them, and
+// the limits they give are the program's own, so that the three cannot
+// drift apart from each other or from the program.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -14,7 +17,18 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/printer_device.h"
+#include "main/destination_arguments.h"
+#include "main/fleet_status.h"
 #include "main/usage.h"
+#include "network/agent_settings.h"
+#include "network/network_limits.h"
+#include "network/print_queue_status.h"
+#include "pcl/pjl_answers.h"
+#include "pcl/printer_defaults.h"
+#include "port/answering_port.h"
+#include "port/port_map.h"
+#include "port/printer_supplies.h"
 
 #ifndef QUORVANTELLE_SOURCE_DIR
 #error "QUORVANTELLE_SOURCE_DIR is set by the build"
@@ -48,6 +62,23 @@ std::vector<std::string> lines_of(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+// Runs of blanks and line ends as one space, so that a phrase is found
+// wherever the text's lines happen to break.
+std::string one_line(const std::string& text)
+{
+    std::string joined;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (!blank)
+            joined += c;
+        else if (!joined.empty() && joined.back() != ' ')
+            joined += ' ';
+    }
+    return joined;
+}
+
+std::string seconds(std::chrono::milliseconds limit) { return std::to_string(limit.count() / 1000); }
 
 bool is_digits(std::string_view text)
 {
@@ -156,6 +187,74 @@ TEST_F(Documentation, EveryWholeArgumentOfHelpIsInTheManualPageAndTheReadme)
         const auto name_end = synopsis.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 4);
         const std::string argument = "--" + synopsis.substr(at + 4, name_end - at - 4);
         EXPECT_TRUE(in_help.contains(argument)) << argument << " is in the SYNOPSIS, not in --help";
+    }
+}
+
+// Every form of destination the program takes after --status is named
+// where each text lists the forms.
+TEST_F(Documentation, EveryFormOfDestinationIsInEachTextsList)
+{
+    const std::string help_entry = section(help_, "  --status DEST...", "  --json");
+    const std::string manual_section = section(manual_, ".SH \"MANY PRINTERS\"", ".SH ");
+    const std::string readme_section = section(readme_, "### Many printers", "### ");
+    ASSERT_FALSE(help_entry.empty());
+    ASSERT_FALSE(manual_section.empty());
+    ASSERT_FALSE(readme_section.empty());
+    for (const char* form :
+         {"socket://", "ipp://", "ipps://", "cups:QUEUE", "cups:", "cups:*", "LPT1:", "COM1:", "COM4:"}) {
+        ASSERT_TRUE(is_destination(std::string(form) + "x") || is_destination(form)) << form;
+        EXPECT_NE(help_entry.find(form), std::string::npos) << form << " is not in --help's --status DEST...";
+        EXPECT_NE(manual_section.find(form), std::string::npos) << form << " is not in the manual page's MANY PRINTERS";
+        EXPECT_NE(readme_section.find(form), std::string::npos) << form << " is not in the README's Many printers";
+    }
+}
+
+struct DocumentedLimit {
+    std::string phrase;  // as the texts write it, with the program's own number in it
+    bool in_help;
+    bool in_manual;
+    bool in_readme;
+};
+
+// The program's own limits, each in the words the texts use for it: a limit
+// changed in the code fails here until the texts say the new one.
+TEST_F(Documentation, EveryLimitIsTheProgramsOwn)
+{
+    const NetworkLimits network;
+    const std::vector<DocumentedLimit> limits{
+        {"at most " + std::to_string(kMostAskedAtOnce) + " at a time", false, true, true},
+        {"(up to " + std::to_string(kMaxQueuesListed) + ")", false, true, true},
+        {std::to_string(kMaxPjlBytes / 1024) + " KiB, the most that is read", true, true, true},
+        {"cut at " + std::to_string(kMaxPjlValue) + " characters", false, true, true},
+        {"after " + std::to_string(kMaxSuppliesShown) + " supplies", false, true, true},
+        {"1 to " + std::to_string(kMostDefaultCopies), false, true, true},
+        {"port " + std::to_string(kAppSocketPort), true, true, true},
+        {"port " + std::to_string(kIppPort), true, true, true},
+        {"default " + std::to_string(kSnmpPort), true, false, true},
+        {"when unset, " + std::to_string(kSnmpPort), false, true, false},
+        {seconds(network.lookup) + " to look up and to connect", true, false, false},
+        {seconds(network.transfer) + " for each transfer", true, false, false},
+        {seconds(network.lookup) + " seconds to find", false, true, false},
+        {seconds(network.connect) + " seconds to connect", false, true, false},
+        {seconds(network.transfer) + " seconds for each byte", false, true, false},
+        {"by its name | " + seconds(network.lookup) + " seconds", false, false, true},
+        {"connecting to it | " + seconds(network.connect) + " seconds", false, false, true},
+        {"each answer of the spooler | " + seconds(network.transfer) + " seconds", false, false, true},
+        {"within " + seconds(kAnswerLimit) + " seconds", true, false, true},
+        {seconds(kAnswerLimit) + " seconds after the last byte", false, true, true},
+        {"no byte for " + seconds(kPrinterByteLimit) + " seconds", false, true, true},
+    };
+    const std::string help = one_line(help_);
+    const std::string manual = one_line(manual_);
+    const std::string readme = one_line(readme_);
+    const auto says = [](const std::string& text, const std::string& phrase) {
+        return text.find(phrase) != std::string::npos;
+    };
+    for (const DocumentedLimit& limit : limits) {
+        EXPECT_TRUE(!limit.in_help || says(help, limit.phrase)) << "--help lacks \"" << limit.phrase << '"';
+        EXPECT_TRUE(!limit.in_manual || says(manual, limit.phrase))
+            << "the manual page lacks \"" << limit.phrase << '"';
+        EXPECT_TRUE(!limit.in_readme || says(readme, limit.phrase)) << "the README lacks \"" << limit.phrase << '"';
     }
 }
 
