@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "network/printer_agent_session.h"
+#include "process/way_out.h"
 
 namespace qv {
 
@@ -36,6 +37,9 @@ public:
         const auto margin = std::min<std::chrono::milliseconds>(limits.transfer / 10, std::chrono::milliseconds{500});
         const Clock::time_point walk_deadline = deadline_ - margin;
         try {
+            // The thread takes none of the signals sent from outside: they
+            // stay with the thread that holds them off while the job goes out.
+            const OutsideSignalsBlocked blocked;
             std::thread([shared = shared_, host, settings, walk_deadline] {
                 AgentAnswers answers = ask_printer_agent(host, settings, walk_deadline, &shared->stop);
                 const std::lock_guard lock(shared->mutex);
