@@ -12,7 +12,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/cups_scheduler.h"
@@ -21,6 +20,7 @@
 #include "support/pjl_printer.h"
 #include "support/safe_ports.h"
 #include "support/process.h"
+#include "support/raw_queue_test.h"
 #include "support/tcp_listener.h"
 
 namespace qv {
@@ -35,19 +35,9 @@ const std::string kCertificateFailed = "the printer's certificate failed its che
 // The user the program runs as where the test runs as root.
 constexpr uid_t kNobody = 65534;
 
-class IppPrinter : public ::testing::Test {
+class IppPrinter : public test::RawQueueTest {
 protected:
-    // A scheduler that does not start is a failure, never a skip.
-    void start(test::SchedulerSetup setup, const std::string& device_uri)
-    {
-        try {
-            scheduler_ = std::make_unique<test::CupsScheduler>(setup);
-            scheduler_->add_raw_queue(kQueue, device_uri);
-        } catch (const std::exception& error) {
-            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
-        }
-    }
-    void SetUp() override { start({}, printer_.uri()); }
+    IppPrinter() : RawQueueTest(kQueue) {}
 
     // The program with LPT1: on the target; the scheduler is no spooler of
     // the program's here (a printer is reached with none), but its HOME
@@ -68,27 +58,6 @@ protected:
     }
 
     std::string uri(const std::string& scheme = "ipp") const { return scheduler_->printer_uri(kQueue, scheme); }
-
-    std::vector<std::string> completed_jobs(std::size_t count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::vector<std::string> jobs = scheduler_->completed_jobs(kQueue);
-        while (jobs.size() < count && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-            jobs = scheduler_->completed_jobs(kQueue);
-        }
-        return jobs;
-    }
-
-    void expect_no_job()
-    {
-        EXPECT_EQ(scheduler_->pending_jobs(kQueue), std::vector<std::string>{});
-        EXPECT_EQ(scheduler_->completed_jobs(kQueue), std::vector<std::string>{});
-        EXPECT_EQ(printer_.accepted(), 0u);
-    }
-
-    test::TcpListener printer_;
-    std::unique_ptr<test::CupsScheduler> scheduler_;
 };
 
 // Each command is a Print-Job of its own, sent as PCL where the printer
@@ -104,7 +73,7 @@ struct FormatCase {
 std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
 
 class EachCommandAJob : public IppPrinter, public ::testing::WithParamInterface<FormatCase> {
-    void SetUp() override { start({.knows_pcl = GetParam().knows_pcl}, printer_.uri()); }
+    void SetUp() override { start({.knows_pcl = GetParam().knows_pcl}); }
 };
 
 TEST_P(EachCommandAJob, ArrivesExactlyInTheFormatThePrinterTakes)

@@ -21,6 +21,7 @@
 #include "support/expected_commands.h"
 #include "support/host_calls.h"
 #include "support/process.h"
+#include "support/raw_queue_test.h"
 #include "support/tcp_listener.h"
 
 namespace qv {
@@ -46,49 +47,15 @@ test::ProcessResult run_against(const test::CupsScheduler& scheduler, const std:
     return test::run_quorvantelle(run);
 }
 
-class PrintQueue : public ::testing::Test {
+class PrintQueue : public test::RawQueueTest {
 protected:
-    void SetUp() override
-    {
-        // A scheduler that does not start is a failure, never a skip: the
-        // test would otherwise pass on a machine that cannot run it.
-        try {
-            scheduler_ = std::make_unique<test::CupsScheduler>();
-            scheduler_->add_raw_queue(kQueue, printer_.uri());
-        } catch (const std::exception& error) {
-            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
-        }
-    }
+    PrintQueue() : RawQueueTest(kQueue) {}
 
     // The keys on a pipe, LPT1: on the target, the scheduler as CUPS_SERVER.
     test::ProcessResult run_on(const std::string& target, const std::string& keys)
     {
         return run_against(*scheduler_, target, keys);
     }
-
-    // The queue's completed jobs once there are count of them, or what
-    // there were when the limit passed.
-    std::vector<std::string> completed_jobs(std::size_t count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::vector<std::string> jobs = scheduler_->completed_jobs(kQueue);
-        while (jobs.size() < count && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-            jobs = scheduler_->completed_jobs(kQueue);
-        }
-        return jobs;
-    }
-
-    // Nothing was queued and nothing reached the printer.
-    void expect_no_job()
-    {
-        EXPECT_EQ(scheduler_->pending_jobs(kQueue), std::vector<std::string>{});
-        EXPECT_EQ(scheduler_->completed_jobs(kQueue), std::vector<std::string>{});
-        EXPECT_EQ(printer_.accepted(), 0u);
-    }
-
-    test::TcpListener printer_;
-    std::unique_ptr<test::CupsScheduler> scheduler_;
 };
 
 class DeliveredThroughTheQueue : public PrintQueue, public ::testing::WithParamInterface<const char*> {};

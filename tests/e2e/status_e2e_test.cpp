@@ -17,6 +17,7 @@
 #include "support/pjl_printer.h"
 #include "support/process.h"
 #include "support/pty_device.h"
+#include "support/raw_queue_test.h"
 #include "support/tcp_listener.h"
 #include "support/terminal_program.h"
 #include "support/tmux_session.h"
@@ -391,18 +392,11 @@ TEST(InterruptDuringTheConnect, EndsTheProgramAtOnceWith130)
     EXPECT_EQ(*status, 128 + SIGINT);
 }
 
-class QueueStatus : public ::testing::Test {
+class QueueStatus : public test::RawQueueTest {
 protected:
-    void SetUp() override
-    {
-        try {
-            scheduler_ = std::make_unique<test::CupsScheduler>();
-            // The device URI holds a password: it must never be shown.
-            scheduler_->add_raw_queue("laser", "socket://admin:s3cret@127.0.0.1:" + std::to_string(printer_.port()));
-        } catch (const std::exception& error) {
-            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
-        }
-    }
+    QueueStatus() : RawQueueTest("laser") {}
+    // The device URI holds a password: it must never be shown.
+    void SetUp() override { start({}, "socket://admin:s3cret@127.0.0.1:" + std::to_string(printer_.port())); }
 
     test::ProcessResult status_of(const std::string& target)
     {
@@ -410,9 +404,6 @@ protected:
         environment.emplace_back("QUORVANTELLE_LPT1", target);
         return run_status(environment);
     }
-
-    test::TcpListener printer_;
-    std::unique_ptr<test::CupsScheduler> scheduler_;
 };
 
 TEST_F(QueueStatus, ReportsTheSpoolersViewAndNeverTheDeviceUri)
