@@ -1,8 +1,6 @@
 #include "support/cups_scheduler.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/background_server.h"
 #include "support/host_calls.h"
 #include "support/process.h"
 
@@ -197,22 +196,7 @@ void CupsScheduler::start()
         const std::string output = directory_.path() + "/log/cupsd.out";
         const std::string configuration = directory_.path() + "/etc/cupsd.conf";
         const std::string files = directory_.path() + "/etc/cups-files.conf";
-        pid_ = ::fork();
-        if (pid_ < 0)
-            host_failed("fork");
-        if (pid_ == 0) {
-            // A process group of its own, so that stopping it takes its
-            // backends too; its output goes to a log of its own.
-            ::setsid();
-            const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (null < 0 || log < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(log, STDOUT_FILENO) < 0 ||
-                ::dup2(log, STDERR_FILENO) < 0)
-                ::_exit(126);
-            ::execl(cupsd.c_str(), cupsd.c_str(), "-f", "-c", configuration.c_str(), "-s", files.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        pid_ = start_in_background({cupsd, "-f", "-c", configuration, "-s", files}, output);
 
         const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
         // Both ways in: a scheduler that could not take its port says so.
@@ -238,22 +222,7 @@ void CupsScheduler::start()
 
 CupsScheduler::~CupsScheduler() { stop(); }
 
-void CupsScheduler::stop() noexcept
-{
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        // Whatever of its group is still there: a stuck scheduler or backend.
-        ::kill(-pid_, SIGKILL);
-        if (ended == 0)
-            ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-}
+void CupsScheduler::stop() noexcept { stop_in_background(pid_, kStopLimit); }
 
 std::string CupsScheduler::printer_uri(const std::string& queue, const std::string& scheme) const
 {

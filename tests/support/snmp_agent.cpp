@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/background_server.h"
 
 namespace qv::test {
 
@@ -98,26 +102,10 @@ SnmpAgent::SnmpAgent() : directory_("quorvantelle-snmp")
         const std::string data_option = "--data-dir=" + data;
         const std::string cache_option = "--cache-dir=" + cache;
         const std::string output = directory_.path() + "/snmpsimd.log";
-        const bool root = ::geteuid() == 0;
-        pid_ = ::fork();
-        if (pid_ < 0)
-            host_failed("fork");
-        if (pid_ == 0) {
-            ::setsid();
-            const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (null < 0 || log < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(log, STDOUT_FILENO) < 0 ||
-                ::dup2(log, STDERR_FILENO) < 0)
-                ::_exit(126);
-            if (root)
-                ::execlp("snmpsimd", "snmpsimd", data_option.c_str(), cache_option.c_str(), endpoint.c_str(),
-                         "--logging-method=stderr", "--process-user=nobody", "--process-group=nogroup",
-                         static_cast<char*>(nullptr));
-            else
-                ::execlp("snmpsimd", "snmpsimd", data_option.c_str(), cache_option.c_str(), endpoint.c_str(),
-                         "--logging-method=stderr", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        std::vector<std::string> command{"snmpsimd", data_option, cache_option, endpoint, "--logging-method=stderr"};
+        if (::geteuid() == 0)
+            command.insert(command.end(), {"--process-user=nobody", "--process-group=nogroup"});
+        pid_ = start_in_background(std::move(command), output);
         const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
         while (!udp_port_open(port_)) {
             int status = 0;
@@ -141,21 +129,7 @@ SnmpAgent::~SnmpAgent() { stop(); }
 
 std::string SnmpAgent::log() const { return read_file(directory_.path() + "/snmpsimd.log"); }
 
-void SnmpAgent::stop() noexcept
-{
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ::kill(-pid_, SIGKILL);
-    if (ended == 0)
-        ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
+void SnmpAgent::stop() noexcept { stop_in_background(pid_, kStopLimit); }
 
 namespace {
 
