@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/background_server.h"
+#include "support/loopback_address.h"
 
 namespace qv::test {
 
@@ -47,9 +48,7 @@ int loopback_udp_socket()
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         host_failed("socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in address = loopback_address(0);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
         ::close(fd);
         host_failed("bind");
@@ -152,10 +151,7 @@ std::optional<int> message_version(const unsigned char* bytes, std::size_t size)
 V1OnlyRelay::V1OnlyRelay(std::uint16_t agent_port) : front_(loopback_udp_socket()), port_(bound_port(front_))
 {
     back_ = loopback_udp_socket();
-    sockaddr_in agent{};
-    agent.sin_family = AF_INET;
-    agent.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    agent.sin_port = htons(agent_port);
+    const sockaddr_in agent = loopback_address(agent_port);
     int stop[2];
     if (::connect(back_, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) < 0 ||
         ::pipe2(stop, O_CLOEXEC) < 0) {
