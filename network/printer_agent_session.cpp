@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "mib/printer_mib.h"
@@ -25,6 +26,9 @@ constexpr std::chrono::milliseconds kResendAfter{1000};
 constexpr std::chrono::milliseconds kLookForStop{50};
 // Whatever the agent sends, no more values than these are kept.
 constexpr std::size_t kMaxValues = 512;
+
+constexpr std::string_view kTooManyFilesAdvice =
+    "the printer's SNMP agent was not asked: the program has too many files open for net-snmp";
 
 AgentValue value_of(const netsnmp_variable_list& variable)
 {
@@ -99,6 +103,9 @@ public:
     AgentSession& operator=(const AgentSession&) = delete;
 
     bool opened() const { return handle_ != nullptr; }
+    // The library reads a session through select(2)'s fd_set, which holds
+    // no descriptor from FD_SETSIZE on.
+    bool readable_by_the_library() const { return socket() >= 0 && socket() < FD_SETSIZE; }
 
     // Sends the request (again every kResendAfter) until an answer to it
     // comes, the host refuses, or the deadline passes.
@@ -301,6 +308,8 @@ AgentAnswers ask_printer_agent(const std::string& host, const AgentSettings& set
         session.emplace(*snmp, peer, version, settings.community, stop);
         if (!session->opened())
             return {};
+        if (!session->readable_by_the_library())
+            return {false, {}, std::string(kTooManyFilesAdvice)};
         const AgentSession::Outcome outcome = ask(*session, SNMP_MSG_GETNEXT, first_question(),
                                                   version == SNMP_VERSION_2c ? v2c_deadline : deadline, first);
         if (outcome == AgentSession::Outcome::Refused)
