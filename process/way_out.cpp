@@ -100,6 +100,18 @@ sigset_t way_out_signals() noexcept
     return set;
 }
 
+// The signals sent from outside: the ending ones, SIGINT and the stop.
+sigset_t outside_signals() noexcept
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal_number : kEndingSignals)
+        ::sigaddset(&set, signal_number);
+    ::sigaddset(&set, SIGINT);
+    ::sigaddset(&set, SIGTSTP);
+    return set;
+}
+
 template <class Each>
 void for_each_way_out_signal(Interrupt interrupt, const Each& each)
 {
@@ -119,18 +131,10 @@ void add_way_out_signals(sigset_t& set) noexcept
     ::sigaddset(&set, SIGTSTP);
 }
 
-UndoListEdit::UndoListEdit() noexcept
-{
-    const sigset_t held = way_out_signals();
-    ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
-    lock_list();
-}
+UndoListEdit::UndoListEdit() noexcept : blocked_(way_out_signals()) { lock_list(); }
 
-UndoListEdit::~UndoListEdit()
-{
-    unlock_list();
-    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-}
+// The lock goes before the signals are let through.
+UndoListEdit::~UndoListEdit() { unlock_list(); }
 
 void UndoListEdit::put(UndoSlot slot, Undo undo) noexcept { entry_for(slot) = Entry{undo, undo.run != nullptr}; }
 
@@ -192,17 +196,6 @@ void run_undo_for_a_stop(UndoSlot slot) noexcept
     unlock_list();
 }
 
-OutsideSignalsBlocked::OutsideSignalsBlocked() noexcept
-{
-    sigset_t held;
-    ::sigemptyset(&held);
-    for (const int signal_number : kEndingSignals)
-        ::sigaddset(&held, signal_number);
-    ::sigaddset(&held, SIGINT);
-    ::sigaddset(&held, SIGTSTP);
-    ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
-}
-
-OutsideSignalsBlocked::~OutsideSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+OutsideSignalsBlocked::OutsideSignalsBlocked() noexcept : SignalsBlocked(outside_signals()) {}
 
 }  // namespace qv

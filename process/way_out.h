@@ -9,6 +9,8 @@
 #include <array>
 #include <cstddef>
 
+#include "process/signals_blocked.h"
+
 namespace qv {
 
 // The highest signal number Linux has (SIGRTMAX, which is no constant):
@@ -56,7 +58,7 @@ public:
     bool holds(UndoSlot slot, const void* data) const noexcept;
 
 private:
-    sigset_t saved_{};
+    SignalsBlocked blocked_;
 };
 
 // Whether SIGINT ends the program (no menu: --status) or is the terminal
@@ -89,15 +91,9 @@ void add_way_out_signals(sigset_t& set) noexcept;
 // them for good: they stay with the thread that holds them off while a job
 // goes out. The crash signals are not held: a thread's own fault still
 // takes the way out.
-class OutsideSignalsBlocked {
+class OutsideSignalsBlocked : private SignalsBlocked {
 public:
     OutsideSignalsBlocked() noexcept;
-    ~OutsideSignalsBlocked();
-    OutsideSignalsBlocked(const OutsideSignalsBlocked&) = delete;
-    OutsideSignalsBlocked& operator=(const OutsideSignalsBlocked&) = delete;
-
-private:
-    sigset_t saved_{};
 };
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "process/signals_blocked.h"
 #include "process/way_out.h"
 
 namespace qv {
@@ -64,7 +65,8 @@ void give_terminal_back(const void* data) noexcept
 
 // The session's handlers share the notes and the wake-up with each other,
 // and the stop's shares the terminal's undo with the way out: each has all
-// of them in its mask.
+// of them in its mask, and all are held off while the notes are read or
+// the handlers installed or taken away.
 sigset_t session_signals()
 {
     sigset_t set;
@@ -138,29 +140,12 @@ void install(int signal_number, void (*handler)(int))
     signal_state.handled[signal_number] = true;
 }
 
-// Holds off the session's handlers while their notes are read, and while
-// they are installed or taken away.
-class SignalBlock {
-public:
-    SignalBlock()
-    {
-        const sigset_t all = session_signals();
-        ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
-    }
-    ~SignalBlock() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
-
-private:
-    sigset_t saved_{};
-};
-
 void install_handlers()
 {
     SignalState& state = signal_state;
     if (state.installed)
         return;
-    const SignalBlock block;
+    const SignalsBlocked block(session_signals());
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
         state.wake_read = fds[0];
@@ -181,7 +166,7 @@ void uninstall_handlers() noexcept
     SignalState& state = signal_state;
     if (!state.installed)
         return;
-    const SignalBlock block;
+    const SignalsBlocked block(session_signals());
     for (int signal_number = 1; signal_number <= kLastSignal; ++signal_number)
         if (state.handled[signal_number])
             ::sigaction(signal_number, &state.previous[signal_number], nullptr);
@@ -332,7 +317,7 @@ bool TerminalSession::handle_signals()
     }
     SignalNotes notes;
     {
-        const SignalBlock block;
+        const SignalsBlocked block(session_signals());
         notes.interrupted = signal_state.interrupted;
         notes.resized = signal_state.resized;
         notes.continued = signal_state.continued;
