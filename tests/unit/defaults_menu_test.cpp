@@ -272,6 +272,34 @@ TEST(DefaultsMenu, PrinterTextInTheMessageIsEscapedAndFitsTheRow)
 namespace qv {
 namespace {
 
+// The keys of --defaults for several printers, each reached through a port
+// model of its own, pressed on LPT1: on a console whose keys are never read.
+struct Fleet {
+    struct Printer {
+        const char* destination;
+        PortName port;
+        ModelPrinterPorts& ports;
+    };
+
+    explicit Fleet(std::initializer_list<Printer> printers) : keys(defaults_printers(printers), together) {}
+
+    std::string press(std::string_view key) { return keys.press(console, PortName::Lpt1, key); }
+
+    static std::vector<DefaultsPrinter> defaults_printers(std::initializer_list<Printer> printers)
+    {
+        std::vector<DefaultsPrinter> all;
+        for (const Printer& printer : printers)
+            all.push_back({printer.destination, printer.port, {printer.ports, [] { return kToken; }}});
+        return all;
+    }
+
+    ListeningThreads together{1};
+    FleetDefaultsKeys keys;
+    NullDisplay display;
+    test::ScriptedKeys typed;
+    Console console{display, typed};
+};
+
 // --defaults for several printers: each key's job to every one of them.
 TEST(FleetDefaults, EveryPrinterGetsTheJobAndThePromptCountsThoseThatSavedIt)
 {
@@ -280,28 +308,22 @@ TEST(FleetDefaults, EveryPrinterGetsTheJobAndThePromptCountsThoseThatSavedIt)
     ModelPrinterPorts unknown(PjlBehaviour::Unknown);
     ModelPrinterPorts missing(PjlBehaviour::Answers);
     missing.open_fails = ErrorCode::DeviceUnavailable;
-    const auto token = [] { return kToken; };
-    ListeningThreads together(1);
-    FleetDefaultsKeys keys({{"socket://saves", PortName::Lpt1, {saves, token}},
-                            {"COM2:", PortName::Com2, {keeps, token}},
-                            {"cups:unknown", PortName::Lpt1, {unknown, token}},
-                            {"ipp://user:pw@missing/ipp", PortName::Lpt1, {missing, token}},
-                            {"socket://untouched", PortName::Lpt1, {saves, token}}},
-                           together);
-    EXPECT_EQ(keys.hint(), kDefaultsHint);
-    EXPECT_EQ(keys.leaving_lines().substr(0, 32), "socket://saves: no default sent\n");
+    Fleet fleet{{"socket://saves", PortName::Lpt1, saves},
+                {"COM2:", PortName::Com2, keeps},
+                {"cups:unknown", PortName::Lpt1, unknown},
+                {"ipp://user:pw@missing/ipp", PortName::Lpt1, missing},
+                {"socket://untouched", PortName::Lpt1, saves}};
+    EXPECT_EQ(fleet.keys.hint(), kDefaultsHint);
+    EXPECT_EQ(fleet.keys.leaving_lines().substr(0, 32), "socket://saves: no default sent\n");
 
-    NullDisplay display;
-    test::ScriptedKeys typed;
-    Console console{display, typed};
-    EXPECT_EQ(keys.press(console, PortName::Lpt1, "F"), "Saved on 2 of 5 printers");
+    EXPECT_EQ(fleet.press("F"), "Saved on 2 of 5 printers");
     EXPECT_EQ(saves.printer.defaults().at("ORIENTATION"), "LANDSCAPE");
     EXPECT_EQ(saves.jobs.size(), 2u);  // the first and the last printer
     EXPECT_EQ(keeps.opened, std::vector<PortName>{PortName::Com2});
     EXPECT_EQ(keeps.jobs.size(), 1u);
     EXPECT_EQ(unknown.jobs.size(), 1u);
-    EXPECT_EQ(keys.press(console, PortName::Lpt1, "A"), "No printer default for this key");
-    EXPECT_EQ(keys.leaving_lines(),
+    EXPECT_EQ(fleet.press("A"), "No printer default for this key");
+    EXPECT_EQ(fleet.keys.leaving_lines(),
               "socket://saves: Printer default saved\n"
               "COM2:: Printer kept PORTRAIT\n"
               "cups:unknown: Printer has no such default\n"
@@ -331,19 +353,13 @@ TEST(FleetDefaults, NetworkPrintersAreAllOpenedThenSentTheirJobsBeforeAnyAnswerI
     unreachable.open_fails = ErrorCode::DeviceTimeout;
     refuses.send_fails = ErrorCode::DeviceTimeout;
     breaks.listen_fails = ErrorCode::DeviceTimeout;
-    const auto token = [] { return kToken; };
-    ListeningThreads together(1);
-    FleetDefaultsKeys keys({{"socket://first", PortName::Lpt1, {first, token}},
-                            {"/dev/usb/lp0", PortName::Lpt1, {device, token}},
-                            {"socket://keeps", PortName::Lpt1, {keeps, token}},
-                            {"socket://unreachable", PortName::Lpt1, {unreachable, token}},
-                            {"socket://refuses", PortName::Lpt1, {refuses, token}},
-                            {"socket://breaks", PortName::Lpt1, {breaks, token}}},
-                           together);
-    NullDisplay display;
-    test::ScriptedKeys typed;
-    Console console{display, typed};
-    EXPECT_EQ(keys.press(console, PortName::Lpt1, "F"), "Saved on 2 of 6 printers");
+    Fleet fleet{{"socket://first", PortName::Lpt1, first},
+                {"/dev/usb/lp0", PortName::Lpt1, device},
+                {"socket://keeps", PortName::Lpt1, keeps},
+                {"socket://unreachable", PortName::Lpt1, unreachable},
+                {"socket://refuses", PortName::Lpt1, refuses},
+                {"socket://breaks", PortName::Lpt1, breaks}};
+    EXPECT_EQ(fleet.press("F"), "Saved on 2 of 6 printers");
 
     ASSERT_GE(log.size(), 15u);
     EXPECT_EQ(std::vector(log.begin(), log.begin() + 4),
@@ -356,7 +372,7 @@ TEST(FleetDefaults, NetworkPrintersAreAllOpenedThenSentTheirJobsBeforeAnyAnswerI
         EXPECT_EQ(std::count(log.begin(), log.end(), std::string(name) + " close"), 1) << name;
     EXPECT_EQ(std::count(log.begin(), log.end(), "unreachable send"), 0);
     EXPECT_EQ(first.printer.defaults().at("ORIENTATION"), "LANDSCAPE");
-    EXPECT_EQ(keys.leaving_lines(),
+    EXPECT_EQ(fleet.keys.leaving_lines(),
               "socket://first: Printer default saved\n"
               "/dev/usb/lp0: Printer default saved\n"
               "socket://keeps: Printer kept PORTRAIT\n"
