@@ -1,6 +1,5 @@
 #include "support/drained_pty.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -30,27 +29,19 @@ DrainedPty::DrainedPty(int columns, int rows)
     size.ws_row = static_cast<unsigned short>(rows);
     if (::ioctl(master_, TIOCSWINSZ, &size) != 0)
         fail("TIOCSWINSZ");
-    int stop[2];
-    if (::pipe2(stop, O_CLOEXEC) != 0)
-        fail("pipe2");
-    stop_read_ = stop[0];
-    stop_write_ = stop[1];
-    drainer_ = std::thread([this] { drain(); });
+    drainer_.start([this] { drain(); });
 }
 
 DrainedPty::~DrainedPty()
 {
-    const char byte = 0;
-    if (::write(stop_write_, &byte, 1) < 0) {
-    }
-    drainer_.join();
+    drainer_.stop();
     close_all();
 }
 
 void DrainedPty::drain() noexcept
 {
     for (;;) {
-        pollfd entries[2] = {{master_, POLLIN, 0}, {stop_read_, POLLIN, 0}};
+        pollfd entries[2] = {{master_, POLLIN, 0}, {drainer_.stop_fd(), POLLIN, 0}};
         if (::poll(entries, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -78,7 +69,7 @@ termios DrainedPty::line_mode() const
 
 void DrainedPty::close_all() noexcept
 {
-    for (int* fd : {&slave_, &master_, &stop_read_, &stop_write_}) {
+    for (int* fd : {&slave_, &master_}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;

@@ -8,7 +8,8 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <thread>
+
+#include "support/stoppable_thread.h"
 
 namespace qv::test {
 
@@ -37,11 +38,9 @@ private:
     int master_ = -1;
     // Held open so the terminal lives, with its modes, between programs.
     int slave_ = -1;
-    int stop_read_ = -1;
-    int stop_write_ = -1;
     std::string slave_path_;
     std::atomic<std::size_t> received_{0};
-    std::thread drainer_;
+    StoppableThread drainer_;
 };
 
 }  // namespace qv::test

@@ -39,22 +39,6 @@ std::string answer(std::string_view command, std::string_view body)
 
 void set_non_blocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-void make_pipe(int& read_end, int& write_end)
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        host_failed("pipe2");
-    read_end = ends[0];
-    write_end = ends[1];
-}
-
-void signal_stop(int write_end)
-{
-    const char stop = 0;
-    while (::write(write_end, &stop, 1) < 0 && errno == EINTR) {
-    }
-}
-
 // Where a conversation is held, and who hears of it.
 struct Conversation {
     int fd;
@@ -306,16 +290,12 @@ PjlNetworkPrinter::PjlNetworkPrinter(PjlBehaviour behaviour, int family) : behav
         ::close(listen_fd_);
         host_failed("listen");
     }
-    make_pipe(stop_read_, stop_write_);
-    server_ = std::thread([this] { serve(); });
+    server_.start([this] { serve(); });
 }
 
 PjlNetworkPrinter::~PjlNetworkPrinter()
 {
-    signal_stop(stop_write_);
-    server_.join();
-    ::close(stop_read_);
-    ::close(stop_write_);
+    server_.stop();
     ::close(listen_fd_);
 }
 
@@ -379,7 +359,7 @@ void PjlNetworkPrinter::serve()
         defaults_ = kept;
     }
     for (;;) {
-        pollfd entries[2] = {{stop_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+        pollfd entries[2] = {{server_.stop_fd(), POLLIN, 0}, {listen_fd_, POLLIN, 0}};
         if (::poll(entries, 2, -1) < 0 && errno == EINTR)
             continue;
         if (entries[0].revents)
@@ -420,7 +400,7 @@ void PjlNetworkPrinter::serve()
             // Each DEFAULT is kept as the printer takes it, before it can
             // answer the DINQUIRE after it: the program may say "saved" and
             // the test look while the connection is still open.
-            converse({fd, stop_read_, listen_fd_, model, model_mutex,
+            converse({fd, server_.stop_fd(), listen_fd_, model, model_mutex,
                       [&](std::string_view got) {
                           bytes += got;
                           {
@@ -431,7 +411,7 @@ void PjlNetworkPrinter::serve()
                           changed_.notify_all();
                       },
                       record, nudge});
-            pollfd stop{stop_read_, POLLIN, 0};
+            pollfd stop{server_.stop_fd(), POLLIN, 0};
             return ::poll(&stop, 1, 0) > 0;
         }();
         ::close(fd);
@@ -453,22 +433,20 @@ PjlPtyPrinter::PjlPtyPrinter(PjlBehaviour behaviour, PtyModes modes) : model_(be
     slave_ = pty.slave;
     slave_path_ = std::move(pty.slave_path);
     set_non_blocking(master_);
-    make_pipe(stop_read_, stop_write_);
-    server_ = std::thread([this] { serve(); });
+    server_.start([this] { serve(); });
 }
 
 PjlPtyPrinter::~PjlPtyPrinter()
 {
-    signal_stop(stop_write_);
-    server_.join();
-    for (const int fd : {stop_read_, stop_write_, slave_, master_})
+    server_.stop();
+    for (const int fd : {slave_, master_})
         if (fd >= 0)
             ::close(fd);
 }
 
 void PjlPtyPrinter::serve()
 {
-    converse({master_, stop_read_, -1, model_, mutex_, [this](std::string_view got) {
+    converse({master_, server_.stop_fd(), -1, model_, mutex_, [this](std::string_view got) {
                   received_ += got;
                   changed_.notify_all();
               }});

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/pty_device.h"
+#include "support/stoppable_thread.h"
 
 namespace qv::test {
 
@@ -157,8 +158,6 @@ private:
     std::chrono::milliseconds dinquire_delay_{0};
     int family_;
     int listen_fd_ = -1;
-    int stop_read_ = -1;
-    int stop_write_ = -1;
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -166,7 +165,7 @@ private:
     std::vector<ConnectionSpan> connections_;
     int jobs_taken_ = 0;
     std::map<std::string, std::string> defaults_;
-    std::thread server_;
+    StoppableThread server_;
 };
 
 // The printer on the master side of a pseudo-terminal (raw unless told),
@@ -204,14 +203,12 @@ private:
 
     int master_ = -1;
     int slave_ = -1;  // held, so the terminal keeps its modes between openings
-    int stop_read_ = -1;
-    int stop_write_ = -1;
     std::string slave_path_;
     PjlPrinterModel model_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::string received_;
-    std::thread server_;
+    StoppableThread server_;
 };
 
 }  // namespace qv::test

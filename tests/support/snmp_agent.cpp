@@ -1,6 +1,5 @@
 #include "support/snmp_agent.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -152,27 +151,19 @@ V1OnlyRelay::V1OnlyRelay(std::uint16_t agent_port) : front_(loopback_udp_socket(
 {
     back_ = loopback_udp_socket();
     const sockaddr_in agent = loopback_address(agent_port);
-    int stop[2];
-    if (::connect(back_, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) < 0 ||
-        ::pipe2(stop, O_CLOEXEC) < 0) {
+    if (::connect(back_, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) < 0) {
         ::close(front_);
         ::close(back_);
-        host_failed("connect or pipe2");
+        host_failed("connect");
     }
-    stop_read_ = stop[0];
-    stop_write_ = stop[1];
-    server_ = std::thread([this] { serve(); });
+    server_.start([this] { serve(); });
 }
 
 V1OnlyRelay::~V1OnlyRelay()
 {
-    const char byte = 0;
-    if (::write(stop_write_, &byte, 1) < 0) {
-        // The thread is then ended by the closing below failing its poll.
-    }
-    server_.join();
-    for (const int fd : {front_, back_, stop_read_, stop_write_})
-        ::close(fd);
+    server_.stop();
+    ::close(front_);
+    ::close(back_);
 }
 
 void V1OnlyRelay::serve()
@@ -181,7 +172,7 @@ void V1OnlyRelay::serve()
     socklen_t asker_size = 0;
     unsigned char buffer[65536];
     for (;;) {
-        pollfd ready[] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}, {stop_read_, POLLIN, 0}};
+        pollfd ready[] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}, {server_.stop_fd(), POLLIN, 0}};
         if (::poll(ready, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;

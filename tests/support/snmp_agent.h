@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "support/host_calls.h"
+#include "support/stoppable_thread.h"
 
 namespace qv::test {
 
@@ -70,14 +70,13 @@ public:
 private:
     void serve();
 
+    // First, so that the sockets below are made once its pipe is.
+    StoppableThread server_;
     int front_ = -1;  // where the program asks
     int back_ = -1;   // connected to the agent
-    int stop_read_ = -1;
-    int stop_write_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<int> dropped_{0};
     std::atomic<int> passed_{0};
-    std::thread server_;
 };
 
 // A UDP port on 127.0.0.1 where nothing listens, as far as can be told.

@@ -1,7 +1,6 @@
 #include "support/tcp_listener.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
@@ -81,24 +80,12 @@ TcpListener::TcpListener(Behaviour behaviour, int family) : behaviour_(behaviour
         ::close(listen_fd_);
         host_failed("listen");
     }
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        ::close(listen_fd_);
-        host_failed("pipe2");
-    }
-    wake_read_ = ends[0];
-    wake_write_ = ends[1];
-    server_ = std::thread([this] { serve(); });
+    server_.start([this] { serve(); });
 }
 
 TcpListener::~TcpListener()
 {
-    const char stop = 0;
-    while (::write(wake_write_, &stop, 1) < 0 && errno == EINTR) {
-    }
-    server_.join();
-    ::close(wake_read_);
-    ::close(wake_write_);
+    server_.stop();
     ::close(listen_fd_);
 }
 
@@ -125,7 +112,7 @@ void TcpListener::serve()
 {
     std::vector<Connection> open;
     for (;;) {
-        std::vector<pollfd> entries{{wake_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+        std::vector<pollfd> entries{{server_.stop_fd(), POLLIN, 0}, {listen_fd_, POLLIN, 0}};
         if (behaviour_ == Behaviour::ReadsToEnd)
             for (const Connection& connection : open)
                 entries.push_back({connection.fd, POLLIN, 0});

@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/stoppable_thread.h"
 
 namespace qv::test {
 
@@ -57,15 +58,13 @@ private:
     Behaviour behaviour_;
     int family_;
     int listen_fd_ = -1;
-    int wake_read_ = -1;
-    int wake_write_ = -1;
     std::uint16_t port_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t accepted_ = 0;
     std::vector<std::string> ended_;
-    std::thread server_;
+    StoppableThread server_;
 };
 
 // A loopback port that refuses every connection: bound, never listening,
