@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/ascii_text.h"
+#include "base/fatal_error.h"
 #include "main/printer_text.h"
 #include "main/startup_options.h"
 #include "port/port_map.h"
@@ -34,6 +35,29 @@ bool is_destination(std::string_view argument)
         if (starts_with_ignoring_case(argument, scheme))
             return true;
     return !destination_port(argument).lpt1.has_value();
+}
+
+bool is_every_queue(std::string_view destination)
+{
+    return destination.size() == kEveryQueue.size() && starts_with_ignoring_case(destination, kEveryQueue);
+}
+
+std::vector<std::string> with_every_queue(const std::vector<std::string>& destinations,
+                                          const std::function<std::vector<std::string>()>& every_queue)
+{
+    std::vector<std::string> expanded;
+    for (const std::string& destination : destinations) {
+        if (!is_every_queue(destination)) {
+            expanded.push_back(destination);
+            continue;
+        }
+        const std::vector<std::string> queues = every_queue();
+        if (queues.empty())
+            port_failed(ErrorCode::DeviceUnavailable);
+        for (const std::string& queue : queues)
+            expanded.push_back("cups:" + queue);
+    }
+    return expanded;
 }
 
 DestinationRequest destination_request(int argc, const char* const argv[])

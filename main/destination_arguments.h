@@ -5,6 +5,7 @@
 // every queue of the spooler.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,16 @@ struct DestinationRequest {
 };
 
 bool is_destination(std::string_view argument);
+
+// Whether the destination is cups:*, its scheme in either case.
+bool is_every_queue(std::string_view destination);
+
+// The destinations with cups:* in place of "cups:NAME" for each queue that
+// `every_queue` names, in its order; a FatalError it throws goes on, and
+// a spooler that names no queue is Device unavailable, as the spooler says
+// of a queue it does not have.
+std::vector<std::string> with_every_queue(const std::vector<std::string>& destinations,
+                                          const std::function<std::vector<std::string>()>& every_queue);
 
 // The destinations and --json among the arguments after the first
 // --status or --defaults.

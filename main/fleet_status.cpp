@@ -45,7 +45,7 @@ std::vector<DestinationStatus> ask_every_destination(const std::vector<std::stri
     std::deque<std::size_t> network;
     std::deque<std::size_t> local;
     for (std::size_t index = 0; index < destinations.size(); ++index) {
-        if (destinations[index] == kEveryQueue)
+        if (is_every_queue(destinations[index]))
             entries[index] = every_queue_status(asker);
         else
             (asked_over_the_network(destinations[index]) ? network : local).push_back(index);

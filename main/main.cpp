@@ -4,6 +4,7 @@
 #include <ctime>
 #include <random>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 #include "terminal/terminfo_caps.h"
 #include "printers/destination_runs.h"
 #include "printers/host_ports.h"
+#include "network/print_queue_status.h"
 #include "process/standard_streams.h"
 #include "main/defaults_menu.h"
 #include "main/destination_arguments.h"
 #include "main/fleet_defaults.h"
+#include "main/fatal_report.h"
 #include "main/fleet_status.h"
 #include "main/status_json.h"
 #include "main/menu_loop.h"
@@ -77,6 +80,28 @@ int status_of_destinations(qv::DestinationRequest request, qv::PortName port)
     return qv::destinations_exit_status(statuses);
 }
 
+// The printers --defaults DEST... sets, cups:* as every queue of the
+// spooler: listed before the terminal is touched, so that a spooler that
+// cannot list them is said on the standard error and ends the run
+// (nothing returned, `status` set).
+std::optional<std::vector<std::string>> printers_to_set(const std::vector<std::string>& destinations, int& status)
+{
+    const auto every_queue = [] {
+        std::vector<std::string> names;
+        for (const qv::QueueStatus& queue : qv::every_print_queue_status())
+            names.push_back(queue.queue);
+        return names;
+    };
+    try {
+        return qv::with_every_queue(destinations, every_queue);
+    } catch (const qv::FatalError& error) {
+        const std::string failure = qv::fatal_report_lines(error);
+        std::fwrite(failure.data(), 1, failure.size(), stderr);
+        status = qv::exit_status_for(error);
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -118,12 +143,20 @@ int main(int argc, char* argv[])
     }
     // At the menu Ctrl+C is a key; the terminal session notes it.
     const qv::WayOut way_out(qv::Interrupt::Noted);
+    std::vector<std::string> destinations;
+    if (mode == qv::RunMode::Defaults) {
+        int status = 0;
+        const std::optional<std::vector<std::string>> printers =
+            printers_to_set(qv::destination_request(argc, argv).destinations, status);
+        if (!printers)
+            return status;
+        destinations = *printers;
+    }
     const auto host = qv::HostConsole::open();
     qv::Console console(host->display(), host->keys());
     qv::HostPortOpener ports;
     const std::string options = qv::options_text(argc, argv);
-    const std::vector<std::string> destinations = qv::destination_request(argc, argv).destinations;
-    if (mode == qv::RunMode::Defaults && !destinations.empty()) {
+    if (!destinations.empty()) {
         // Each printer reached through a port mapped to it alone.
         std::vector<std::unique_ptr<qv::HostAnsweringPorts>> answering;
         std::vector<qv::DefaultsPrinter> printers;

@@ -9,6 +9,7 @@
 
 #include "base/ascii_text.h"
 #include "main/destination_arguments.h"
+#include "main/status_report.h"
 #include "pcl/pjl_job.h"
 
 namespace qv {
@@ -26,10 +27,11 @@ struct Field {
 };
 
 // The report's labels and their names in JSON.
-constexpr std::array<Field, 15> kFields{{
+constexpr std::array<Field, 16> kFields{{
     {"Printer", "printer", FieldKind::Text},
     {"Status", "status", FieldKind::Text},
     {"Pages", "pages", FieldKind::Count},
+    {"Sheets", "sheets", FieldKind::Count},
     {"Defaults", "defaults", FieldKind::Settings},
     {"Maker", "maker", FieldKind::Text},
     {"Model", "model", FieldKind::Text},
@@ -86,6 +88,15 @@ json supply_value(std::string_view text)
     return {{"name", text.substr(0, kind_at)},
             {"kind", text.substr(kind_at + 2, level_at - kind_at - 2)},
             {"level", text.substr(level_at + 3) == "unknown" ? json(nullptr) : json(text.substr(level_at + 3))}};
+}
+
+// The count of "N more not shown", the supplies line after the most shown:
+// a supply's own line always ends in "(KIND): LEVEL", so no name makes one.
+std::optional<json> supplies_not_shown(std::string_view text)
+{
+    if (!text.ends_with(kMoreSuppliesNotShown) || text.find("): ") != std::string_view::npos)
+        return std::nullopt;
+    return count_value(text.substr(0, text.size() - kMoreSuppliesNotShown.size()));
 }
 
 bool starts_with_setting(std::string_view text)
@@ -151,6 +162,11 @@ std::string status_json_line(const DestinationStatus& status)
         if (field->kind == FieldKind::Count)
             if (const std::optional<std::string_view> source = count_source(text))
                 object[std::string(field->name) + "_from"] = *source;
+        if (field->kind == FieldKind::Supply)
+            if (std::optional<json> more = supplies_not_shown(text)) {
+                object["supplies_not_shown"] = std::move(*more);
+                continue;
+            }
         json value = field_value(*field, text);
         if (field->kind == FieldKind::Supply)
             object[std::string(field->name)].push_back(std::move(value));

@@ -170,7 +170,7 @@ std::string supplies_report(const std::vector<PrinterSupply>& supplies)
     for (std::size_t index = 0; index < listed; ++index)
         report += line("Supplies", supply_text(supplies[index]));
     if (supplies.size() > listed)
-        report += line("Supplies", std::to_string(supplies.size() - listed) + " more not shown");
+        report += line("Supplies", std::to_string(supplies.size() - listed) + std::string(kMoreSuppliesNotShown));
     return report;
 }
 

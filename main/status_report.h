@@ -44,6 +44,8 @@ std::string printer_status_report(const PjlAnswerReader& answers, const std::opt
 // reported". A name not given is "unnamed", a kind "kind not reported".
 // Nothing for an empty list.
 std::string supplies_report(const std::vector<PrinterSupply>& supplies);
+// What follows the count on that last line.
+inline constexpr std::string_view kMoreSuppliesNotShown = " more not shown";
 
 // Maker:, Model:, Languages: and the PCL warning alone.
 std::string device_id_report(const DeviceId& id);

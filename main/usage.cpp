@@ -31,7 +31,7 @@ constexpr std::string_view kUsage =
     "              each, headed Destination:, in order\n"
     "  --json      with --status: one JSON object a printer, a line each\n"
     "  --defaults  the menu, but E, F, G, H, O, P, Q and R set printer defaults\n"
-    "              (with DEST...: of every printer named, at once; not cups:*)\n"
+    "              (with DEST...: of every printer named, at once)\n"
     "  --help      show this text and exit (status 0)\n"
     "  --version   show the version and exit (status 0)\n"
     "\n"

@@ -201,14 +201,16 @@ bool prompt_says(const test::TmuxSession& pane, const std::string& message,
 // The menu of --defaults for the destinations, with `limit` seconds as
 // the network limit, and F pressed once it is there; null where the menu
 // never came.
-std::unique_ptr<test::TmuxSession> defaults_menu_pressing_f(const std::vector<std::string>& destinations,
-                                                            const std::string& limit)
+std::unique_ptr<test::TmuxSession> defaults_menu_pressing_f(
+    const std::vector<std::string>& destinations, const std::string& limit,
+    std::vector<std::pair<std::string, std::string>> environment = {})
 {
     test::PaneRun run;
     run.program = QUORVANTELLE_BINARY;
     run.arguments = {"--defaults"};
     run.arguments.insert(run.arguments.end(), destinations.begin(), destinations.end());
-    run.environment = {{"QUORVANTELLE_NET_TIMEOUT", limit}};
+    run.environment = std::move(environment);
+    run.environment.emplace_back("QUORVANTELLE_NET_TIMEOUT", limit);
     auto pane = std::make_unique<test::TmuxSession>(run);
     if (!prompt_says(*pane, "Keys set the printer's defaults"))
         return nullptr;
@@ -226,7 +228,7 @@ std::vector<std::string> lines_on_leaving(const test::TmuxSession& pane, const s
     std::vector<std::string> said;
     if (left)
         for (const std::string& line : lines)
-            if (line.starts_with("socket://"))
+            if (line.starts_with("socket://") || line.starts_with("cups:"))
                 said.push_back(test::trimmed(line));
     return said;
 }
@@ -369,6 +371,66 @@ TEST_F(SwitchedOffFleetDefaults, SigtermWhileConnectingEndsTheProgramAtOnce)
     ASSERT_EQ(::kill(*pid, SIGTERM), 0);
     EXPECT_EQ(pane->wait_for_exit(), 128 + SIGTERM);
     EXPECT_EQ(pane->modes_after(), pane->modes_before());
+}
+
+// --defaults cups:* sets every queue of the spooler, each in its own
+// line on leaving; a spooler that cannot list its queues, or lists none,
+// ends the run before the terminal is touched, said on the standard error.
+class EveryQueueDefaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            scheduler_ = std::make_unique<test::CupsScheduler>();
+        } catch (const std::exception& error) {
+            FAIL() << "the CUPS scheduler for the test could not be set up: " << error.what();
+        }
+    }
+
+    test::TcpListener printer_;
+    std::unique_ptr<test::CupsScheduler> scheduler_;
+};
+
+TEST_F(EveryQueueDefaults, EveryQueueIsSentTheJobAndSaysWhatBecameOfIt)
+{
+    const std::string device = "socket://127.0.0.1:" + std::to_string(printer_.port());
+    for (const char* queue : {"mono", "office", "shelf"})
+        scheduler_->add_raw_queue(queue, device);
+    scheduler_->run_tool("cupsdisable", {"-r", "toner low", "office"});
+    const auto pane = defaults_menu_pressing_f({"CUPS:*"}, "5", scheduler_->client_environment());
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(prompt_says(*pane, "Saved on 0 of 3 printers"));
+    pane->send_keys({"Escape"});
+    EXPECT_EQ(pane->wait_for_exit(), 0);
+    EXPECT_EQ(pane->modes_after(), pane->modes_before());
+    EXPECT_EQ(lines_on_leaving(*pane, "cups:shelf"),
+              (std::vector<std::string>{"cups:mono: Printer default sent",
+                                        "cups:office: " + kTimeout.substr(0, kTimeout.size() - 1),
+                                        "cups:shelf: Printer default sent"}));
+    // Both open queues passed the job on to their printer.
+    const std::vector<std::string> jobs = printer_.ended_connections(2, 10s);
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const std::string& job : jobs)
+        EXPECT_NE(job.find("@PJL DEFAULT ORIENTATION=LANDSCAPE"), std::string::npos) << visible(job);
+}
+
+TEST_F(EveryQueueDefaults, ASpoolerWithNoQueueOrNoneAnsweringEndsTheRunBeforeTheMenu)
+{
+    test::ProcessRun run;
+    run.arguments = {"--defaults", "cups:*"};
+    run.environment = scheduler_->client_environment();
+    const test::ProcessResult none = test::run_quorvantelle(run);
+    EXPECT_EQ(none.exit_status, 68);
+    EXPECT_EQ(none.standard_output, "");
+    EXPECT_EQ(none.standard_error, kUnavailable);
+
+    const test::RefusingPort refusing;
+    run.environment = {{"CUPS_SERVER", "127.0.0.1:" + std::to_string(refusing.port())},
+                       {"QUORVANTELLE_NET_TIMEOUT", "2"}};
+    const test::ProcessResult unreachable = test::run_quorvantelle(run);
+    EXPECT_EQ(unreachable.exit_status, 68);
+    EXPECT_EQ(unreachable.standard_output, "");
+    EXPECT_TRUE(unreachable.standard_error.starts_with(kUnavailable)) << unreachable.standard_error;
 }
 
 }  // namespace

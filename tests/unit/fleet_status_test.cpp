@@ -16,6 +16,7 @@
 #include "main/destination_arguments.h"
 #include "main/fleet_status.h"
 #include "main/status_json.h"
+#include "port/printer_supplies.h"
 
 namespace qv {
 namespace {
@@ -54,6 +55,39 @@ TEST(DestinationArguments, AreTheAddressesAndPortsAfterTheMode)
         EXPECT_EQ(request.destinations, c.destinations) << c.options;
         EXPECT_EQ(request.json, c.json) << c.options;
         EXPECT_EQ(options_text(argc, c.argv.data()), c.options);
+    }
+}
+
+// cups:*, its scheme in either case, stands for every queue, in the
+// spooler's order and in its own place among the others; the spooler is
+// asked only where it is named, and its failure goes on.
+TEST(DestinationArguments, EveryQueueIsEachOfTheSpoolersQueuesInItsPlace)
+{
+    for (const char* every : {"cups:*", "CUPS:*", "Cups:*"})
+        EXPECT_TRUE(is_every_queue(every)) << every;
+    for (const char* other : {"cups:", "cups:**", "cups:q*", "cups:*q", "socket://*"})
+        EXPECT_FALSE(is_every_queue(other)) << other;
+
+    int asked = 0;
+    const auto every_queue = [&asked] {
+        ++asked;
+        return std::vector<std::string>{"Mono", "Floor"};
+    };
+    EXPECT_EQ(with_every_queue({"socket://a", "CUPS:*", "/dev/lp0"}, every_queue),
+              (std::vector<std::string>{"socket://a", "cups:Mono", "cups:Floor", "/dev/lp0"}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(with_every_queue({"cups:Mono", "socket://a"}, every_queue),
+              (std::vector<std::string>{"cups:Mono", "socket://a"}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_THROW(with_every_queue({"cups:*"}, []() -> std::vector<std::string> {
+                     port_failed(ErrorCode::DeviceTimeout);
+                 }),
+                 FatalError);
+    try {
+        with_every_queue({"socket://a", "cups:*"}, [] { return std::vector<std::string>{}; });
+        ADD_FAILURE() << "a spooler with no queue set nothing";
+    } catch (const FatalError& error) {
+        EXPECT_EQ(error.code(), ErrorCode::DeviceUnavailable);
     }
 }
 
@@ -154,7 +188,7 @@ TEST(AskEveryDestination, EveryQueueIsOneRequestAndItsFailureOneEntry)
     office.queue = "Office";
     office.state = 5;
     asker.queues = {mono, office};
-    const std::vector<DestinationStatus> statuses = ask_every_destination({"cups:*", "socket://a"}, asker);
+    const std::vector<DestinationStatus> statuses = ask_every_destination({"CUPS:*", "socket://a"}, asker);
     ASSERT_EQ(statuses.size(), 3u);
     EXPECT_EQ(statuses[0].destination, "cups:Mono");
     EXPECT_TRUE(statuses[0].answer.report.starts_with("Queue: Mono\n")) << statuses[0].answer.report;
@@ -222,6 +256,25 @@ TEST(StatusJson, GivesEveryFieldUnderItsName)
     EXPECT_EQ(queue_object["queue"], "Office");
     EXPECT_EQ(queue_object["accepting_jobs"], false);
     EXPECT_EQ(queue_object["queued_jobs"], 2);
+}
+
+// Sheets: is a count of its own; past the most supplies shown, the line
+// saying how many more is a count too, never a supply, while a supply
+// whose own name reads so stays a supply.
+TEST(StatusJson, SheetsAndTheSuppliesNotShownAreCounts)
+{
+    std::string report = "Pages: 1234\nSheets: 617\n";
+    for (std::size_t index = 0; index < kMaxSuppliesShown; ++index)
+        report += "Supplies: 3 more not shown (toner): 50% left\n";
+    report += "Supplies: 3 more not shown\n";
+    const json object = json::parse(status_json_line({"ipp://printer/ipp", {report, "", 0}}));
+    EXPECT_EQ(object["pages"], 1234);
+    EXPECT_EQ(object["sheets"], 617);
+    ASSERT_EQ(object["supplies"].size(), kMaxSuppliesShown);
+    EXPECT_EQ(object["supplies"].back(),
+              (json{{"name", "3 more not shown"}, {"kind", "toner"}, {"level", "50% left"}}));
+    EXPECT_EQ(object["supplies_not_shown"], 3);
+    EXPECT_FALSE(object.contains("notes"));
 }
 
 TEST(StatusJson, AgentsLinesAndTheSourceOfTheCount)
