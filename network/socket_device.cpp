@@ -14,6 +14,7 @@
 #include "devices/answer_reading.h"
 #include "port/device_errors.h"
 #include "port/open_failure.h"
+#include "process/run_within.h"
 
 namespace qv {
 

@@ -20,6 +20,7 @@
 #include "network/printer_certificate.h"
 #include "port/device_errors.h"
 #include "port/open_failure.h"
+#include "process/run_within.h"
 #include "process/way_out.h"
 
 namespace qv {
