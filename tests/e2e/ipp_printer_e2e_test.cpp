@@ -79,14 +79,7 @@ class EachCommandAJob : public IppPrinter, public ::testing::WithParamInterface<
 TEST_P(EachCommandAJob, ArrivesExactlyInTheFormatThePrinterTakes)
 {
     const test::ProcessResult result = run_on(uri(), "E;");
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 0) << visible(result.standard_output);
-
-    const std::vector<std::string> received = printer_.ended_connections(2, 15s);
-    ASSERT_EQ(received.size(), 2u) << scheduler_->error_log();
-    EXPECT_EQ(visible(received[0]), visible(test::fixed_command("E", "\r\n")));
-    EXPECT_EQ(visible(received[1]), visible(test::test_print("\r\n")));
-    EXPECT_EQ(completed_jobs(2).size(), 2u) << scheduler_->error_log();
+    ASSERT_NO_FATAL_FAILURE(expect_reset_and_test_print_delivered(result));
 
     const std::string log = scheduler_->error_log();
     const std::string logged = std::string("File of type ") + GetParam().logged_type + " queued";

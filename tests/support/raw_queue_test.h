@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/cups_scheduler.h"
+#include "support/process.h"
 #include "support/tcp_listener.h"
 
 namespace qv::test {
@@ -32,6 +33,9 @@ protected:
     std::vector<std::string> completed_jobs(std::size_t count) const;
     // Nothing was queued and nothing reached the printer.
     void expect_no_job() const;
+    // The program, given "E;", ended well, and each of the two commands
+    // was a job of its own that completed and reached the printer exactly.
+    void expect_reset_and_test_print_delivered(const ProcessResult& result);
 
     const std::string queue_;
     TcpListener printer_;
