@@ -1,7 +1,5 @@
 #include "main/defaults_menu.h"
 
-#include <vector>
-
 #include "base/ascii_text.h"
 #include "base/fatal_error.h"
 #include "main/pjl_question.h"

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/ascii_text.h"
 #include "main/destination_arguments.h"
 #include "main/status_report.h"
 #include "pcl/pjl_job.h"

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "port/ipp_printer_state.h"
 #include "port/port_name.h"
 #include "port/printer_agent.h"
 #include "port/printer_supplies.h"
@@ -88,7 +87,7 @@ public:
 struct QueueStatus {
     std::string queue;  // empty for a printer asked itself
     std::string make_and_model;
-    std::optional<int> state;  // printer-state, a number of IppPrinterState or another
+    std::optional<int> state;  // printer-state, a number of IppPrinterState (port/ipp_printer_state.h) or another
     std::string state_message;
     std::vector<std::string> state_reasons;
     std::optional<bool> accepting_jobs;
