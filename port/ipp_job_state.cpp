@@ -2,29 +2,22 @@
 
 #include <array>
 
+#include "port/condition_table.h"
+
 namespace qv {
 
 namespace {
 
-struct JobStateRow {
-    IppJobState state;
-    ErrorCode failure;
-};
+using JobStateRow = ConditionRow<ErrorCode>;
 
 constexpr std::array kFailingJobStates{
-    JobStateRow{IppJobState::ProcessingStopped, ErrorCode::DeviceTimeout},
-    JobStateRow{IppJobState::Canceled, ErrorCode::DeviceIoError},
-    JobStateRow{IppJobState::Aborted, ErrorCode::DeviceIoError},
+    JobStateRow{ipp_number(IppJobState::ProcessingStopped), ErrorCode::DeviceTimeout},
+    JobStateRow{ipp_number(IppJobState::Canceled), ErrorCode::DeviceIoError},
+    JobStateRow{ipp_number(IppJobState::Aborted), ErrorCode::DeviceIoError},
 };
 
 }  // namespace
 
-std::optional<ErrorCode> job_state_failure(int state)
-{
-    for (const JobStateRow& row : kFailingJobStates)
-        if (static_cast<int>(row.state) == state)
-            return row.failure;
-    return std::nullopt;
-}
+std::optional<ErrorCode> job_state_failure(int state) { return listed_meaning(kFailingJobStates, state); }
 
 }  // namespace qv

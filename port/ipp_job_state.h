@@ -18,6 +18,9 @@ enum class IppJobState : int {
     Completed = 9,
 };
 
+// The state's number as the printer sends it.
+constexpr int ipp_number(IppJobState state) { return static_cast<int>(state); }
+
 // The failure for a job in this state right after Print-Job, if any: a
 // printer that stopped with it is not ready, one that dropped it is an I/O
 // error; a job waiting, printing or done is no failure, and neither is a
