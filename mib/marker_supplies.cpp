@@ -53,10 +53,6 @@ constexpr std::int64_t kWasteKinds[] = {4, 8, 14, 24, 26};
 // that is used up (3).
 constexpr std::int64_t kReceptacleFilled = 4;
 
-// prtMarkerSuppliesLevel's special values.
-constexpr std::int64_t kLevelOther = -1;
-constexpr std::int64_t kLevelSomeRemaining = -3;
-
 bool is_receptacle(const MarkerSupply& row)
 {
     if (row.supply_class)
@@ -75,15 +71,6 @@ int share(std::int64_t part, std::int64_t whole)
     if (part < whole && percent == 100)
         percent = 99;
     return percent;
-}
-
-PrinterSupply::Level special_level(std::int64_t level)
-{
-    if (level == kLevelOther)
-        return PrinterSupply::Level::NotReported;
-    if (level == kLevelSomeRemaining)
-        return PrinterSupply::Level::SomeRemaining;
-    return PrinterSupply::Level::Unknown;
 }
 
 }  // namespace
@@ -105,7 +92,7 @@ PrinterSupply printer_supply(const MarkerSupply& row)
         return supply;
     const std::int64_t level = *row.level;
     if (level < 0) {
-        supply.level = special_level(level);
+        supply.level = special_supply_level(level);
         return supply;
     }
     const bool capacity_known = row.max_capacity && *row.max_capacity > 0;

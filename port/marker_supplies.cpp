@@ -7,11 +7,6 @@ namespace qv {
 
 namespace {
 
-// IPP's marker-levels below 0, as RFC 3805's prtMarkerSuppliesLevel.
-constexpr int kLevelNotReported = -1;
-constexpr int kLevelUnknown = -2;
-constexpr int kLevelSomeRemaining = -3;
-
 // The keywords whose words are not the keyword's own.
 struct KindWords {
     std::string_view keyword;
@@ -39,12 +34,7 @@ void set_level(PrinterSupply& supply, int level)
         supply.percent = level;
         return;
     }
-    switch (level) {
-    case kLevelNotReported: supply.level = PrinterSupply::Level::NotReported; break;
-    case kLevelSomeRemaining: supply.level = PrinterSupply::Level::SomeRemaining; break;
-    case kLevelUnknown:
-    default: supply.level = PrinterSupply::Level::Unknown; break;
-    }
+    supply.level = special_supply_level(level);
 }
 
 }  // namespace

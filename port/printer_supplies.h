@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -30,5 +31,18 @@ struct PrinterSupply {
 
     bool operator==(const PrinterSupply&) const = default;
 };
+
+// A level that is no amount, as RFC 3805's prtMarkerSuppliesLevel gives
+// it and IPP's marker-levels repeat it: -1 (other: no level is kept) is
+// not reported, -3 some remaining; -2, and any other number that is no
+// amount, unknown.
+constexpr PrinterSupply::Level special_supply_level(std::int64_t level)
+{
+    switch (level) {
+    case -1: return PrinterSupply::Level::NotReported;
+    case -3: return PrinterSupply::Level::SomeRemaining;
+    default: return PrinterSupply::Level::Unknown;
+    }
+}
 
 }  // namespace qv
