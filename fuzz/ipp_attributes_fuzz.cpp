@@ -18,7 +18,7 @@
 #include "fuzz/fuzz_input.h"
 #include "main/status_report.h"
 #include "port/document_format.h"
-#include "port/marker_supplies.h"
+#include "port/ipp_marker_supplies.h"
 
 namespace {
 

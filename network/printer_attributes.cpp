@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "network/cups_library.h"
-#include "port/marker_supplies.h"
+#include "port/ipp_marker_supplies.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "port/marker_supplies.h"
+#include "port/ipp_marker_supplies.h"
 
 #include <algorithm>
 #include <string_view>

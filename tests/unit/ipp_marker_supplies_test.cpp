@@ -1,7 +1,7 @@
 // The supplies an IPP printer or a spooler's queue lists in its marker
 // attributes: one each, with IPP's special levels spelled out.
 
-#include "port/marker_supplies.h"
+#include "port/ipp_marker_supplies.h"
 
 #include <gtest/gtest.h>
 
