@@ -28,10 +28,7 @@ void fill_prompt_row(Console& console, std::string_view text)
 PjlQuestion defaults_question(PrinterDefaults& defaults, std::span<const PjlSetting> settings)
 {
     const std::string token = defaults.next_token();
-    PjlQuestion question{token, defaults_job(settings, token), {}, false};
-    for (const PjlSetting& setting : settings)
-        question.awaited.push_back(dinquire_command(setting.variable));
-    return question;
+    return {token, defaults_job(settings, token), defaults_questions(settings), false};
 }
 
 std::string defaults_heard(const PjlHearing& heard, std::span<const PjlSetting> settings)

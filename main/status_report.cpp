@@ -79,15 +79,6 @@ std::string defaults_text(const PjlAnswerReader& answers)
     return text;
 }
 
-// The command lines the status job awaits answers to, after the echo.
-std::vector<std::string> status_questions()
-{
-    std::vector<std::string> questions{std::string(kInfoId), std::string(kInfoStatus), std::string(kInfoPageCount)};
-    for (const std::string_view variable : kSettableDefaults)
-        questions.push_back(dinquire_command(variable));
-    return questions;
-}
-
 std::string state_name(std::optional<int> state)
 {
     if (!state)

@@ -24,18 +24,31 @@ std::string echo_command(std::string_view token) { return "@PJL ECHO " + std::st
 
 std::string dinquire_command(std::string_view variable) { return "@PJL DINQUIRE " + std::string(variable); }
 
+std::vector<std::string> status_questions()
+{
+    std::vector<std::string> questions{std::string(kInfoId), std::string(kInfoStatus), std::string(kInfoPageCount)};
+    for (const std::string_view variable : kSettableDefaults)
+        questions.push_back(dinquire_command(variable));
+    return questions;
+}
+
 std::string status_query_job(std::string_view token)
 {
     std::string job(kUniversalExit);
     add_line(job, "@PJL");
     add_line(job, echo_command(token));
-    add_line(job, kInfoId);
-    add_line(job, kInfoStatus);
-    add_line(job, kInfoPageCount);
-    for (const std::string_view variable : kSettableDefaults)
-        add_line(job, dinquire_command(variable));
+    for (const std::string& question : status_questions())
+        add_line(job, question);
     job += kUniversalExit;
     return job;
+}
+
+std::vector<std::string> defaults_questions(std::span<const PjlSetting> settings)
+{
+    std::vector<std::string> questions;
+    for (const PjlSetting& setting : settings)
+        questions.push_back(dinquire_command(setting.variable));
+    return questions;
 }
 
 std::string defaults_job(std::span<const PjlSetting> settings, std::string_view token)
@@ -45,8 +58,8 @@ std::string defaults_job(std::span<const PjlSetting> settings, std::string_view 
     for (const PjlSetting& setting : settings)
         add_line(job, "@PJL DEFAULT " + setting.variable + "=" + setting.value);
     add_line(job, echo_command(token));
-    for (const PjlSetting& setting : settings)
-        add_line(job, dinquire_command(setting.variable));
+    for (const std::string& question : defaults_questions(settings))
+        add_line(job, question);
     job += kUniversalExit;
     return job;
 }

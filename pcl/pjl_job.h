@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -40,12 +41,17 @@ std::string dinquire_command(std::string_view variable);
 inline constexpr std::array<std::string_view, 5> kSettableDefaults{"ORIENTATION", "PAPER", "COPIES", "DUPLEX",
                                                                    "BINDING"};
 
-// UEL, @PJL, ECHO with the token, INFO ID, INFO STATUS, INFO PAGECOUNT,
-// one DINQUIRE for each of kSettableDefaults, UEL.
+// The questions of the status job, each answered in turn after our ECHO:
+// INFO ID, INFO STATUS, INFO PAGECOUNT, one DINQUIRE for each of
+// kSettableDefaults.
+std::vector<std::string> status_questions();
+// UEL, @PJL, ECHO with the token, the status questions, UEL.
 std::string status_query_job(std::string_view token);
 
-// UEL, @PJL, one DEFAULT line for each setting, ECHO with the token, one
-// DINQUIRE for each setting, UEL: the printer stores the values in its
+// The questions of a defaults job: one DINQUIRE for each setting.
+std::vector<std::string> defaults_questions(std::span<const PjlSetting> settings);
+// UEL, @PJL, one DEFAULT line for each setting, ECHO with the token, the
+// defaults questions, UEL: the printer stores the values in its
 // non-volatile memory and then says what it holds.
 std::string defaults_job(std::span<const PjlSetting> settings, std::string_view token);
 
