@@ -1,7 +1,5 @@
 #include "main/destination_arguments.h"
 
-#include <array>
-
 #include "base/ascii_text.h"
 #include "base/fatal_error.h"
 #include "main/printer_text.h"
@@ -11,8 +9,6 @@
 namespace qv {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kNetworkSchemes{"socket://", "ipp://", "ipps://", "cups:"};
 
 // A destination longer than this is no address or path.
 constexpr std::size_t kMaxDestinationShown = 512;
@@ -31,10 +27,7 @@ bool is_destination(std::string_view argument)
     // A device's path has a folder in it: "/M" and "/2" stay options.
     if (argument.starts_with('/') && argument.find('/', 1) != std::string_view::npos)
         return true;
-    for (std::string_view scheme : kNetworkSchemes)
-        if (starts_with_ignoring_case(argument, scheme))
-            return true;
-    return !destination_port(argument).lpt1.has_value();
+    return asked_over_the_network(argument) || !destination_port(argument).lpt1.has_value();
 }
 
 bool is_every_queue(std::string_view destination)
@@ -94,10 +87,8 @@ std::string options_text(int argc, const char* const argv[])
 
 bool asked_over_the_network(std::string_view destination)
 {
-    for (std::string_view scheme : kNetworkSchemes)
-        if (starts_with_ignoring_case(destination, scheme))
-            return true;
-    return false;
+    // Written in one of the network schemes, whether or not the rest parses.
+    return network_target(destination).has_value();
 }
 
 std::string shown_destination(std::string_view destination)
