@@ -180,23 +180,20 @@ std::string device_id_report(const DeviceId& id)
 std::string printer_status_report(const PjlAnswerReader& answers, const std::optional<DeviceId>& id,
                                   const AgentAnswers& agent)
 {
+    std::optional<PrinterMib> mib;
+    if (agent.answered)
+        mib = read_printer_mib(agent.values);
     std::string report;
     report += line("Printer", shown(printer_id(answers)));
-    if (agent.answered) {
-        const PrinterMib mib = read_printer_mib(agent.values);
-        report += line("Status", status_from_both(printer_status(answers), mib));
-        report += line("Pages", pages_from_both(page_count(answers), mib));
-        if (const std::string defaults = defaults_text(answers); !defaults.empty())
-            report += line("Defaults", defaults);
-        report += agent_report(mib);
-    } else {
-        report += line("Status", status_text(printer_status(answers)));
-        report += line("Pages", shown(page_count(answers)));
-        if (const std::string defaults = defaults_text(answers); !defaults.empty())
-            report += line("Defaults", defaults);
-        if (!agent.advice.empty())
-            report += line("Note", agent.advice);
-    }
+    const PjlStatus status = printer_status(answers);
+    report += line("Status", mib ? status_from_both(status, *mib) : status_text(status));
+    report += line("Pages", mib ? pages_from_both(page_count(answers), *mib) : shown(page_count(answers)));
+    if (const std::string defaults = defaults_text(answers); !defaults.empty())
+        report += line("Defaults", defaults);
+    if (mib)
+        report += agent_report(*mib);
+    else if (!agent.advice.empty())
+        report += line("Note", agent.advice);
     if (id)
         report += device_id_report(*id);
     return report;
