@@ -102,7 +102,8 @@ std::string destination(const OpenFailure& failure)
     case PortTarget::Kind::Socket: return "socket://" + host_and_port(target);
     case PortTarget::Kind::IppPrinter:
         return (target.encrypted ? "ipps://" : "ipp://") + host_and_port(target) + shown(target.resource);
-    case PortTarget::Kind::PrintQueue: return target.path.empty() ? "cups: (the default queue)" : "cups:" + shown(target.path);
+    case PortTarget::Kind::PrintQueue:
+        return target.path.empty() ? "cups: (the default queue)" : "cups:" + shown(target.path);
     case PortTarget::Kind::Unusable: break;
     }
     return port_variable(failure.port);
@@ -113,24 +114,23 @@ std::string where_to_look(PortName port)
     return is_serial(port) ? "ls /dev/ttyS* /dev/ttyUSB*" : "ls /dev/usb/lp* /dev/lp*";
 }
 
-// The parallel port's devices are there only with the kernel's lp module.
-bool needs_lp_module(const PortTarget& target)
+// The parallel port's devices are there only with the kernel's lp module:
+// where the device is one of them, the fix says so too.
+std::string lp_module_note(const PortTarget& target)
 {
-    return target.kind == PortTarget::Kind::ParallelDevice && target.path.starts_with("/dev/lp");
+    if (target.kind == PortTarget::Kind::ParallelDevice && target.path.starts_with("/dev/lp"))
+        return "; /dev/lp0 needs the lp kernel module (sudo modprobe lp)";
+    return {};
 }
-constexpr std::string_view kLpModule = "; /dev/lp0 needs the lp kernel module (sudo modprobe lp)";
 
 std::string fix_text(Fix fix, const OpenFailure& failure)
 {
     const std::string variable = port_variable(failure.port);
     const PortTarget& target = failure.target;
     switch (fix) {
-    case Fix::PointAtTheDevice: {
-        std::string text = "set " + variable + " to the printer's device (" + where_to_look(failure.port) + ")";
-        if (needs_lp_module(target))
-            text += kLpModule;
-        return text;
-    }
+    case Fix::PointAtTheDevice:
+        return "set " + variable + " to the printer's device (" + where_to_look(failure.port) + ")" +
+               lp_module_note(target);
     case Fix::JoinTheGroup:
         if (target.kind == PortTarget::Kind::Socket)
             return "a firewall or the system's policy forbids the connection";
@@ -140,7 +140,7 @@ std::string fix_text(Fix fix, const OpenFailure& failure)
     case Fix::WaitForTheOther: return "try again once the other program has let it go";
     case Fix::CheckThePrinter:
         return "check that the printer is on and plugged in (" + where_to_look(failure.port) + ")" +
-               (needs_lp_module(target) ? std::string(kLpModule) : std::string());
+               lp_module_note(target);
     case Fix::CheckTheAddress:
         return "check that the printer is on, and its name and port in " + variable;
     case Fix::CheckTheNetwork: return "check the network and the printer's address in " + variable;
