@@ -30,7 +30,7 @@ std::vector<DestinationStatus> every_queue_status(DestinationAsker& asker)
         for (const QueueStatus& queue : asker.every_queue())
             statuses.push_back({"cups:" + queue.queue, {queue_status_report(queue), "", 0}});
     } catch (const FatalError& error) {
-        return {{std::string(kEveryQueue), {"", fatal_report_text(error), exit_status_for(error)}}};
+        return {{std::string(kEveryQueue), {"", fatal_report_lines(error), exit_status_for(error)}}};
     }
     return statuses;
 }
