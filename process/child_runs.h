@@ -42,7 +42,6 @@ public:
     // Waits for one of the runs started to end. At least one must be
     // running or ended unseen.
     std::pair<std::size_t, ChildEnd> next_ended();
-    std::size_t running() const { return children_.size(); }
 
 private:
     struct Child {
