@@ -20,8 +20,12 @@ LineRead DescriptorAnswers::read_received(std::span<char> buffer) noexcept
 {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-        if (got > 0)
+        if (got > 0) {
+            // What poll said is used up: only a read that finds nothing
+            // right after "ready" shows a poll that does not wait.
+            poll_said_ready_ = false;
             return {static_cast<std::size_t>(got), false};
+        }
         if (got == 0)
             return {0, true};
         if (errno == EINTR)

@@ -156,6 +156,25 @@ TEST(AnswerEndReset, PrinterThatResetsTheConnectionIsDeviceIoErrorAtOnce)
     expect_quick_and_idle(result, std::chrono::steady_clock::now() - start);
 }
 
+// A printer that says a byte that is no answer (a NUL) and then nothing:
+// the wait goes on in poll, woken only by what comes, not in short sleeps
+// as for a device whose poll does not wait. A look every 20 ms would be
+// some 100 waits over the two seconds after the first NUL.
+TEST(AnswerWait, PrinterThatSaysAByteAndThenNothingIsWaitedForNotLookedAtAgainAndAgain)
+{
+    test::PjlNetworkPrinter printer(PjlBehaviour::Silent);
+    printer.nudge_after_data(1s);
+    test::ProcessRun run;
+    run.arguments = {"--status"};
+    run.environment = {{"QUORVANTELLE_LPT1", printer.uri()},
+                       {"QUORVANTELLE_NET_TIMEOUT", "3"},
+                       {"QUORVANTELLE_SNMP_PORT", "0"}};
+    run.time_limit = 20s;
+    const test::ProcessResult result = test::run_quorvantelle(run);
+    test::expect_status_failure(result, 24, "Device timeout");
+    EXPECT_LT(result.voluntary_waits, 25) << "looked at the connection again and again while it waited";
+}
+
 // The printer's SNMP agent is asked on a thread beside the PJL job (port
 // 161 of the loopback refuses at once, so the thread is busy in the
 // library just then); a printer that fails first ends the program while

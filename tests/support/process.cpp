@@ -198,6 +198,7 @@ ProcessResult run_process(const std::string& program, const ProcessRun& run)
         return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
     };
     result.cpu_time = microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
+    result.voluntary_waits = usage.ru_nvcsw;
     return result;
 }
 

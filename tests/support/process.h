@@ -42,6 +42,7 @@ struct ProcessResult {
     std::string standard_error;
     long max_resident_kib = 0;  // the largest resident set it had
     std::chrono::microseconds cpu_time{0};  // user and system time together
+    long voluntary_waits = 0;  // times it gave the processor up to wait (ru_nvcsw)
 };
 
 
