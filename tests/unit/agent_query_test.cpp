@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/select.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,10 +39,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // A UDP port on loopback that takes every question and answers none, or
-// (answering) answers each with a byte that is no SNMP message.
-class SilentAgent {
+// answers each with a byte that is no SNMP message.
+enum class Answers { None, NotSnmp };
+
+class LoopbackAgent {
 public:
-    explicit SilentAgent(bool answering = false) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    explicit LoopbackAgent(Answers answers) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -50,18 +52,18 @@ public:
         socklen_t size = sizeof address;
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no UDP port for the silent agent");
+            throw std::runtime_error("no UDP port for the agent");
         port_ = ntohs(address.sin_port);
-        if (answering)
+        if (answers == Answers::NotSnmp)
             answerer_ = std::jthread([this](std::stop_token stop) { answer_until(stop); });
     }
-    ~SilentAgent()
+    ~LoopbackAgent()
     {
         answerer_ = {};
         ::close(fd_);
     }
-    SilentAgent(const SilentAgent&) = delete;
-    SilentAgent& operator=(const SilentAgent&) = delete;
+    LoopbackAgent(const LoopbackAgent&) = delete;
+    LoopbackAgent& operator=(const LoopbackAgent&) = delete;
 
     std::uint16_t port() const { return port_; }
 
@@ -144,7 +146,7 @@ bool blocks(std::uint64_t mask, int signal_number) { return (mask >> (signal_num
 TEST(AgentQuery, ItsThreadTakesNoSignalFromOutside)
 {
     ASSERT_NE(snmp_library(), nullptr) << "net-snmp's library (libsnmp40) is needed";
-    const SilentAgent agent;
+    const LoopbackAgent agent(Answers::None);
     AgentSettings settings;
     settings.port = agent.port();
     NetworkLimits limits;
@@ -169,7 +171,7 @@ TEST(AgentQuery, ItsThreadTakesNoSignalFromOutside)
 TEST(AgentQuery, SocketPastWhatSelectHoldsIsNotAskedAndTheReportSaysWhy)
 {
     ASSERT_NE(snmp_library(), nullptr) << "net-snmp's library (libsnmp40) is needed";
-    const SilentAgent agent(true);
+    const LoopbackAgent agent(Answers::NotSnmp);
     AgentSettings settings;
     settings.port = agent.port();
     NetworkLimits limits;
