@@ -52,6 +52,13 @@ bool write_standard_output(const std::string& text)
     return false;
 }
 
+// Report text as this locale shows it: letters beyond ASCII as themselves
+// where it is UTF-8, escaped everywhere else.
+std::string as_locale_shows(const std::string& text)
+{
+    return qv::locale_is_utf8() ? qv::utf8_shown(text) : text;
+}
+
 // Each PJL job's own: the time and a random number.
 std::string new_echo_token()
 {
@@ -71,9 +78,7 @@ int status_of_destinations(qv::DestinationRequest request, qv::PortName port)
         for (const qv::DestinationStatus& status : statuses)
             text += qv::status_json_line(status);
     } else {
-        text = qv::destinations_text(statuses);
-        if (qv::locale_is_utf8())
-            text = qv::utf8_shown(text);
+        text = as_locale_shows(qv::destinations_text(statuses));
     }
     if (!write_standard_output(text))
         return kOutputNotWritten;
@@ -127,17 +132,14 @@ int main(int argc, char* argv[])
             return status_of_destinations(request, settings.port);
         qv::HostAnsweringPorts ports;
         const qv::StatusOutcome outcome = qv::run_status(ports, settings.port, new_echo_token());
-        const auto on_terminal = [](const std::string& text) {
-            return qv::locale_is_utf8() ? qv::utf8_shown(text) : text;
-        };
         // A failure goes to the standard error, so that the standard output
         // holds reports alone.
         if (!outcome.failure.empty()) {
-            const std::string failure = on_terminal(outcome.failure);
+            const std::string failure = as_locale_shows(outcome.failure);
             std::fwrite(failure.data(), 1, failure.size(), stderr);
             return outcome.exit_status;
         }
-        if (!write_standard_output(on_terminal(outcome.report)))
+        if (!write_standard_output(as_locale_shows(outcome.report)))
             return kOutputNotWritten;
         return outcome.exit_status;
     }
