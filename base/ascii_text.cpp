@@ -33,7 +33,7 @@ std::optional<unsigned> decimal_number(std::string_view digits, unsigned largest
         return std::nullopt;
     unsigned long value = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9')
+        if (!is_ascii_digit(c))
             return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }

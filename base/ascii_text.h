@@ -11,6 +11,9 @@ namespace qv {
 // The byte with a to z made A to Z; every other byte kept.
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// 0 to 9, whatever the locale counts as a digit.
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 // Space, tab, CR or LF: what printers pad their answers with.
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // The text without the blanks at either end.

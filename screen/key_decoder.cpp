@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "screen/cp437.h"
 
 namespace qv {
@@ -217,8 +218,6 @@ struct ShapeAnswer {
     std::optional<int> shape;   // Whole: the DECSCUSR number it named
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Pt "N q": the shape the terminal has. A terminal that cannot say sends
 // no Pt; xterm before patch 354 inverted Ps, so only Pt is trusted.
 std::optional<int> shape_named(std::string_view text)
@@ -227,7 +226,7 @@ std::optional<int> shape_named(std::string_view text)
         return std::nullopt;
     int shape = 0;
     for (const char c : text.substr(0, text.size() - 2)) {
-        if (!is_digit(c))
+        if (!is_ascii_digit(c))
             return std::nullopt;
         shape = shape * 10 + (c - '0');
     }
@@ -240,7 +239,7 @@ ShapeAnswer read_shape_answer(std::string_view bytes)
     if (bytes.size() < 2 || bytes[0] != kEsc || bytes[1] != 'P')
         return {};
     std::size_t i = 2;
-    while (i < bytes.size() && i < 4 && is_digit(bytes[i]))
+    while (i < bytes.size() && i < 4 && is_ascii_digit(bytes[i]))
         ++i;
     for (const char expected : {'$', 'r'}) {
         if (i == bytes.size())
@@ -293,7 +292,7 @@ std::optional<std::vector<int>> parse_numbers(std::string_view text)
     for (const char c : text) {
         if (c == ';')
             numbers.push_back(0);
-        else if (c >= '0' && c <= '9')
+        else if (is_ascii_digit(c))
             numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 100000);
         else
             return std::nullopt;

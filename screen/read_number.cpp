@@ -53,8 +53,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The nearest double to digits × 10^exponent, or nullopt when that is at
 // or past the largest double.
 std::optional<double> nearest_double(const std::string& digits, long exponent)
@@ -85,7 +83,7 @@ ScannedNumber scan_decimal(LineReader& in)
     bool point = false;
     for (;;) {
         const char c = in.peek_past_spaces();
-        if (is_digit(c)) {
+        if (is_ascii_digit(c)) {
             any_digit = true;
             if (significant.empty() && c == '0') {
                 if (point)
@@ -123,7 +121,7 @@ ScannedNumber scan_decimal(LineReader& in)
             in.advance();
         }
         long written = 0;
-        while (is_digit(in.peek_past_spaces())) {
+        while (is_ascii_digit(in.peek_past_spaces())) {
             written = std::min<long>(written * 10 + (in.peek() - '0'), kMaxExponentDigits);
             in.advance();
         }
@@ -148,7 +146,7 @@ ScannedNumber scan_decimal(LineReader& in)
 int digit_value(char c)
 {
     c = ascii_upper(c);
-    if (is_digit(c))
+    if (is_ascii_digit(c))
         return c - '0';
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
