@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "mib/numbered_names.h"
+
 namespace qv {
 
 namespace {
@@ -77,11 +79,7 @@ int share(std::int64_t part, std::int64_t whole)
 
 std::string supply_kind(std::optional<std::int64_t> type)
 {
-    if (!type)
-        return "";
-    if (*type >= 1 && *type <= static_cast<std::int64_t>(std::size(kSupplyKinds)))
-        return std::string(kSupplyKinds[*type - 1]);
-    return "type " + std::to_string(*type);
+    return type ? numbered_name(kSupplyKinds, *type, "type") : "";
 }
 
 PrinterSupply printer_supply(const MarkerSupply& row)

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "mib/numbered_names.h"
+
 namespace qv {
 
 namespace {
@@ -31,19 +33,11 @@ constexpr std::string_view kDeviceStates[] = {"unknown", "running", "warning", "
 // hrPrinterStatus, from 1.
 constexpr std::string_view kPrinterStates[] = {"other", "unknown", "idle", "printing", "warming up"};
 
-template <std::size_t N>
-std::string state_name(const std::string_view (&names)[N], std::int64_t value)
-{
-    if (value >= 1 && value <= static_cast<std::int64_t>(N))
-        return std::string(names[value - 1]);
-    return "status " + std::to_string(value);
-}
-
 }  // namespace
 
-std::string device_status_name(std::int64_t status) { return state_name(kDeviceStates, status); }
+std::string device_status_name(std::int64_t status) { return numbered_name(kDeviceStates, status, "status"); }
 
-std::string printer_status_name(std::int64_t status) { return state_name(kPrinterStates, status); }
+std::string printer_status_name(std::int64_t status) { return numbered_name(kPrinterStates, status, "status"); }
 
 std::vector<std::string> detected_conditions(std::string_view octets)
 {
