@@ -152,6 +152,19 @@ std::string agent_report(const PrinterMib& mib)
     return report + supplies_report(printer_supplies(mib));
 }
 
+// Maker:, Model:, Languages: and the PCL warning alone.
+std::string device_id_report(const DeviceId& id)
+{
+    std::string report;
+    report += line("Maker", id.maker.empty() ? "unknown" : shown(id.maker));
+    report += line("Model", id.model.empty() ? "unknown" : shown(id.model));
+    report += line("Languages", id.languages.empty() ? "unknown" : joined(id.languages, kMaxListShown));
+    if (!lists_pcl(id))
+        report += "Warning: the printer lists no PCL among its languages; it cannot take this program's "
+                  "commands\n";
+    return report;
+}
+
 }  // namespace
 
 std::string supplies_report(const std::vector<PrinterSupply>& supplies)
@@ -162,18 +175,6 @@ std::string supplies_report(const std::vector<PrinterSupply>& supplies)
         report += line("Supplies", supply_text(supplies[index]));
     if (supplies.size() > listed)
         report += line("Supplies", std::to_string(supplies.size() - listed) + std::string(kMoreSuppliesNotShown));
-    return report;
-}
-
-std::string device_id_report(const DeviceId& id)
-{
-    std::string report;
-    report += line("Maker", id.maker.empty() ? "unknown" : shown(id.maker));
-    report += line("Model", id.model.empty() ? "unknown" : shown(id.model));
-    report += line("Languages", id.languages.empty() ? "unknown" : joined(id.languages, kMaxListShown));
-    if (!lists_pcl(id))
-        report += "Warning: the printer lists no PCL among its languages; it cannot take this program's "
-                  "commands\n";
     return report;
 }
 

@@ -47,9 +47,6 @@ std::string supplies_report(const std::vector<PrinterSupply>& supplies);
 // What follows the count on that last line.
 inline constexpr std::string_view kMoreSuppliesNotShown = " more not shown";
 
-// Maker:, Model:, Languages: and the PCL warning alone.
-std::string device_id_report(const DeviceId& id);
-
 // Queue:, Printer:, Status:, Reasons:, Accepting jobs:, Queued jobs:, then
 // Pages:, Sheets: and Supplies: where they are given; for a printer asked
 // itself no Queue:, and the device ID's lines last where it gives one.
