@@ -14,6 +14,8 @@ namespace qv {
 IppServer ipp_printer_server(const PortTarget& printer);
 
 // "ipp://HOST:PORT/PATH" or "ipps://...", the printer-uri of requests.
+// Throws OpenFailed "Device unavailable" (no destination) for an address
+// too long to be one.
 std::string ipp_printer_uri(const PortTarget& printer);
 
 }  // namespace qv
