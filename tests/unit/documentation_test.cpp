@@ -225,7 +225,7 @@ TEST_F(Documentation, EveryLimitIsTheProgramsOwn)
         {"at most " + std::to_string(kMostAskedAtOnce) + " at a time", false, true, true},
         {"(up to " + std::to_string(kMaxQueuesListed) + ")", false, true, true},
         {std::to_string(kMaxPjlBytes / 1024) + " KiB, the most that is read", true, true, true},
-        {"cut at " + std::to_string(kMaxPjlValue) + " characters", false, true, true},
+        {"cut at " + std::to_string(kMaxPjlValue) + " bytes", false, true, true},
         {"after " + std::to_string(kMaxSuppliesShown) + " supplies", false, true, true},
         {"1 to " + std::to_string(kMostDefaultCopies), false, true, true},
         {"port " + std::to_string(kAppSocketPort), true, true, true},
