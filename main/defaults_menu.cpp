@@ -61,26 +61,32 @@ std::string defaults_message(const PjlAnswerReader& answers, std::span<const Pjl
     return all_saved ? "Printer default saved" : "Printer default sent";
 }
 
-std::string DefaultsKeys::press(Console& console, PortName port, std::string_view key)
+std::optional<std::string> said_without_job(const DefaultsChoice& choice)
 {
-    const DefaultsChoice choice = printer_defaults_for(console, key);
     switch (choice.kind) {
-    case DefaultsChoice::Kind::Settings:
-        // Keys typed meanwhile wait in the terminal and act afterwards.
-        fill_prompt_row(console, kAwaitingAnswers);
-        try {
-            return set_printer_defaults(defaults_, port, choice.settings);
-        } catch (const FatalError&) {
-            // The report speaks for itself.
-            fill_prompt_row(console, {});
-            throw;
-        }
+    case DefaultsChoice::Kind::Settings: return std::nullopt;
     case DefaultsChoice::Kind::ValueTooLarge: return "No printer default for this value";
     case DefaultsChoice::Kind::NotADefault: return "No printer default for this key";
     case DefaultsChoice::Kind::Nothing:
     case DefaultsChoice::Kind::NotAMenuKey: break;
     }
-    return {};
+    return std::string();
+}
+
+std::string DefaultsKeys::press(Console& console, PortName port, std::string_view key)
+{
+    const DefaultsChoice choice = printer_defaults_for(console, key);
+    if (std::optional<std::string> said = said_without_job(choice))
+        return std::move(*said);
+    // Keys typed meanwhile wait in the terminal and act afterwards.
+    fill_prompt_row(console, kAwaitingAnswers);
+    try {
+        return set_printer_defaults(defaults_, port, choice.settings);
+    } catch (const FatalError&) {
+        // The report speaks for itself.
+        fill_prompt_row(console, {});
+        throw;
+    }
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "main/pjl_question.h"
 #include "pcl/pjl_answers.h"
 #include "pcl/pjl_job.h"
+#include "pcl/printer_defaults.h"
 #include "port/answering_port.h"
 
 namespace qv {
@@ -39,6 +41,11 @@ std::string defaults_message(const PjlAnswerReader& answers, std::span<const Pjl
 PjlQuestion defaults_question(PrinterDefaults& defaults, std::span<const PjlSetting> settings);
 // What the answers heard to a defaults job say (defaults_message).
 std::string defaults_heard(const PjlHearing& heard, std::span<const PjlSetting> settings);
+
+// What the prompt row says after a key that sends no defaults job: that
+// the key or its value has no printer default, or nothing (empty) for a
+// key that sends nothing at all. None for a key whose settings are sent.
+std::optional<std::string> said_without_job(const DefaultsChoice& choice);
 
 // One defaults job on an opening of its own; returns what the printer's
 // answers say (defaults_message). Throws FatalError when the job cannot be

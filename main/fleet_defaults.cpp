@@ -51,13 +51,8 @@ std::string fleet_defaults_message(std::size_t saved, std::size_t printers)
 std::string FleetDefaultsKeys::press(Console& console, PortName, std::string_view key)
 {
     const DefaultsChoice choice = printer_defaults_for(console, key);
-    switch (choice.kind) {
-    case DefaultsChoice::Kind::Settings: break;
-    case DefaultsChoice::Kind::ValueTooLarge: return "No printer default for this value";
-    case DefaultsChoice::Kind::NotADefault: return "No printer default for this key";
-    case DefaultsChoice::Kind::Nothing:
-    case DefaultsChoice::Kind::NotAMenuKey: return {};
-    }
+    if (std::optional<std::string> said = said_without_job(choice))
+        return std::move(*said);
     // Keys typed meanwhile wait in the terminal and act afterwards.
     fill_prompt_row(console, kAwaitingAnswers);
     std::vector<DefaultsPrinter*> alongside;
